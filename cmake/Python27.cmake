@@ -1,0 +1,64 @@
+# Finds the CPython 2.7 interpreter with its shared libpython and defines the
+# interface target `python27` (headers and library) and the variable
+# PYTHON27_EXECUTABLE. Looks, in order, at the PYTHON2 setting (a cache
+# variable or the environment: the interpreter or its bin folder), at a
+# working python2.7-config on PATH, and at the bin folder of pyenv's 2.7.18.
+# Never falls back to Python 3.
+
+function(_py27_try_config config out)
+  if(config AND EXISTS "${config}")
+    execute_process(COMMAND "${config}" --prefix
+      RESULT_VARIABLE rc OUTPUT_VARIABLE prefix ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(rc EQUAL 0 AND EXISTS "${prefix}/bin/python2.7")
+      set(${out} "${config}" PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+
+set(_py27_config "")
+set(PYTHON2 "$ENV{PYTHON2}" CACHE STRING "Python 2.7 interpreter or its bin folder")
+if(PYTHON2)
+  if(IS_DIRECTORY "${PYTHON2}")
+    _py27_try_config("${PYTHON2}/python2.7-config" _py27_config)
+  else()
+    _py27_try_config("${PYTHON2}-config" _py27_config)
+  endif()
+  if(NOT _py27_config)
+    message(FATAL_ERROR "PYTHON2 is set to '${PYTHON2}', but no working python2.7-config belongs to it.")
+  endif()
+endif()
+if(NOT _py27_config)
+  find_program(_py27_on_path python2.7-config NO_CACHE)
+  _py27_try_config("${_py27_on_path}" _py27_config)
+endif()
+if(NOT _py27_config)
+  execute_process(COMMAND pyenv prefix 2.7.18
+    RESULT_VARIABLE rc OUTPUT_VARIABLE pyenv_prefix ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(rc EQUAL 0)
+    _py27_try_config("${pyenv_prefix}/bin/python2.7-config" _py27_config)
+  endif()
+endif()
+if(NOT _py27_config)
+  message(FATAL_ERROR
+    "Python 2.7 was not found. Install CPython 2.7.18 built with --enable-shared "
+    "(for example `pyenv install 2.7.18` with PYTHON_CONFIGURE_OPTS=--enable-shared), "
+    "or set PYTHON2 to its interpreter. Python 3 cannot be used.")
+endif()
+
+execute_process(COMMAND "${_py27_config}" --prefix
+  OUTPUT_VARIABLE _py27_prefix OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(PYTHON27_EXECUTABLE "${_py27_prefix}/bin/python2.7" CACHE INTERNAL "")
+set(PYTHON27_INCLUDE_DIR "${_py27_prefix}/include/python2.7" CACHE INTERNAL "")
+find_library(PYTHON27_LIBRARY NAMES python2.7 PATHS "${_py27_prefix}/lib" NO_DEFAULT_PATH REQUIRED)
+if(NOT EXISTS "${PYTHON27_INCLUDE_DIR}/Python.h")
+  message(FATAL_ERROR "Python 2.7 at ${_py27_prefix} has no headers (Python.h).")
+endif()
+message(STATUS "Python 2.7: ${PYTHON27_EXECUTABLE}")
+
+add_library(python27 INTERFACE)
+target_include_directories(python27 SYSTEM INTERFACE "${PYTHON27_INCLUDE_DIR}")
+target_link_libraries(python27 INTERFACE "${PYTHON27_LIBRARY}")
+# The 2.7 headers use the `register` keyword that C++17 removed.
+target_compile_options(python27 INTERFACE -Wno-register)
+get_filename_component(_py27_libdir "${PYTHON27_LIBRARY}" DIRECTORY)
+set(PYTHON27_LIBRARY_DIR "${_py27_libdir}" CACHE INTERNAL "")

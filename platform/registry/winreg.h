@@ -1,0 +1,46 @@
+// Registry stand-in: a text file in the .reg export format ("Windows Registry
+// Editor Version 5.00"), named by the SCRIVANT_REGISTRY_FILE environment
+// variable, by default /etc/scrivant/registry.reg. Key paths and value names
+// match without regard to case. A missing or malformed file reads as an empty
+// registry. Writes replace the file atomically (temporary file and rename).
+#pragma once
+
+#include "platform/types/wintypes.h"
+
+using LSTATUS = LONG;
+using REGSAM = DWORD;
+
+#define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)0x80000000u)
+#define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)0x80000001u)
+#define HKEY_LOCAL_MACHINE ((HKEY)(ULONG_PTR)0x80000002u)
+
+#define KEY_QUERY_VALUE 0x0001
+#define KEY_SET_VALUE 0x0002
+#define KEY_CREATE_SUB_KEY 0x0004
+#define KEY_READ 0x20019
+#define KEY_WRITE 0x20006
+#define KEY_ALL_ACCESS 0xF003F
+
+#define REG_NONE 0
+#define REG_SZ 1
+#define REG_BINARY 3
+#define REG_DWORD 4
+
+#define REG_OPTION_NON_VOLATILE 0
+
+extern "C" {
+// Default value: a null or empty value name.
+LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
+                      HKEY *phkResult);
+LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD *lpReserved, DWORD *lpType,
+                         BYTE *lpData, DWORD *lpcbData);
+LSTATUS RegCloseKey(HKEY hKey);
+LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass,
+                        DWORD dwOptions, REGSAM samDesired, void *lpSecurityAttributes,
+                        HKEY *phkResult, DWORD *lpdwDisposition);
+LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType,
+                       const BYTE *lpData, DWORD cbData);
+LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
+// Deletes the key with its subkeys.
+LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
+}
