@@ -1,0 +1,152 @@
+// _RecordingEngine: the test-only Python face of the recording draw engine.
+// Tests register it for the process, read back the calls that reached the
+// engine, give it canned results and point lists, and fire its mask callback.
+#include <Python.h>
+
+#include <string>
+
+#include "tests/fixtures/recording_engine.h"
+
+namespace {
+
+// A new reference for one recorded argument.
+PyObject *ValueToPython(const recording::Value &value) {
+  struct Convert {
+    PyObject *operator()(std::monostate) const { Py_RETURN_NONE; }
+    PyObject *operator()(long long v) const { return PyInt_FromSsize_t(static_cast<Py_ssize_t>(v)); }
+    PyObject *operator()(double v) const { return PyFloat_FromDouble(v); }
+    PyObject *operator()(const std::string &v) const {
+      return PyString_FromStringAndSize(v.data(), static_cast<Py_ssize_t>(v.size()));
+    }
+    PyObject *operator()(const std::wstring &v) const {
+      return PyUnicode_FromWideChar(v.data(), static_cast<Py_ssize_t>(v.size()));
+    }
+    PyObject *operator()(const std::vector<long long> &v) const {
+      PyObject *list = PyList_New(static_cast<Py_ssize_t>(v.size()));
+      for (size_t i = 0; list && i < v.size(); ++i) {
+        PyObject *item = PyInt_FromSsize_t(static_cast<Py_ssize_t>(v[i]));
+        if (!item) {
+          Py_CLEAR(list);
+          break;
+        }
+        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);  // steals item
+      }
+      return list;
+    }
+  };
+  return std::visit(Convert{}, value);
+}
+
+// (operation, [arguments]) as a new reference.
+PyObject *CallToPython(const recording::Call &call) {
+  PyObject *args = PyList_New(0);
+  if (!args) return nullptr;
+  for (const recording::Value &value : call.arguments) {
+    PyObject *item = ValueToPython(value);
+    if (!item || PyList_Append(args, item) < 0) {
+      Py_XDECREF(item);
+      Py_DECREF(args);
+      return nullptr;
+    }
+    Py_DECREF(item);
+  }
+  return Py_BuildValue("(sN)", call.operation.c_str(), args);
+}
+
+DWORD g_cookie = 0;
+
+PyObject *Register(PyObject *, PyObject *) {
+  if (g_cookie == 0) {
+    HRESULT hr = recording::RegisterForProcess(&g_cookie);
+    if (FAILED(hr)) return PyErr_Format(PyExc_RuntimeError, "CoRegisterClassObject failed: 0x%08x", hr);
+  }
+  Py_RETURN_NONE;
+}
+
+PyObject *Revoke(PyObject *, PyObject *) {
+  if (g_cookie != 0) {
+    recording::RevokeForProcess(g_cookie);
+    g_cookie = 0;
+  }
+  Py_RETURN_NONE;
+}
+
+PyObject *Reset(PyObject *, PyObject *) {
+  recording::Reset();
+  Py_RETURN_NONE;
+}
+
+PyObject *TakeCalls(PyObject *, PyObject *) {
+  std::vector<recording::Call> calls = recording::TakeCalls();
+  PyObject *list = PyList_New(0);
+  if (!list) return nullptr;
+  for (const recording::Call &call : calls) {
+    PyObject *item = CallToPython(call);
+    if (!item || PyList_Append(list, item) < 0) {
+      Py_XDECREF(item);
+      Py_DECREF(list);
+      return nullptr;
+    }
+    Py_DECREF(item);
+  }
+  return list;
+}
+
+PyObject *SetResult(PyObject *, PyObject *args) {
+  const char *operation;
+  long result;
+  if (!PyArg_ParseTuple(args, "sl:set_result", &operation, &result)) return nullptr;
+  recording::SetResult(operation, static_cast<HRESULT>(result));
+  Py_RETURN_NONE;
+}
+
+PyObject *SetPoints(PyObject *, PyObject *args) {
+  const char *operation;
+  PyObject *points;
+  if (!PyArg_ParseTuple(args, "sO:set_points", &operation, &points)) return nullptr;
+  PyObject *sequence = PySequence_Fast(points, "set_points() needs a sequence of (x, y, value)");
+  if (!sequence) return nullptr;
+  std::vector<MaskPoint> native;
+  for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(sequence); ++i) {
+    short x, y, value;
+    if (!PyArg_ParseTuple(PySequence_Fast_GET_ITEM(sequence, i), "hhh", &x, &y, &value)) {
+      Py_DECREF(sequence);
+      return nullptr;
+    }
+    native.push_back(MaskPoint{x, y, value});
+  }
+  Py_DECREF(sequence);
+  recording::SetPoints(operation, native);
+  Py_RETURN_NONE;
+}
+
+// The engine's thread calls into Python, so the lock goes while it runs.
+PyObject *FireMaskUpdated(PyObject *, PyObject *args) {
+  int value;
+  if (!PyArg_ParseTuple(args, "i:fire_mask_updated", &value)) return nullptr;
+  bool fired;
+  Py_BEGIN_ALLOW_THREADS;
+  fired = recording::FireMaskUpdated(value);
+  Py_END_ALLOW_THREADS;
+  return PyBool_FromLong(fired);
+}
+
+PyObject *LiveEngines(PyObject *, PyObject *) { return PyInt_FromLong(recording::LiveEngines()); }
+
+PyMethodDef g_methods[] = {
+    {"register", Register, METH_NOARGS, "Registers the recording engine for this process."},
+    {"revoke", Revoke, METH_NOARGS, "Revokes the registration."},
+    {"reset", Reset, METH_NOARGS, "Forgets calls, results, points and the callback."},
+    {"take_calls", TakeCalls, METH_NOARGS, "Returns [(operation, [args])] and clears them."},
+    {"set_result", SetResult, METH_VARARGS, "set_result(operation, hresult)"},
+    {"set_points", SetPoints, METH_VARARGS, "set_points(operation, [(x, y, value)])"},
+    {"fire_mask_updated", FireMaskUpdated, METH_VARARGS,
+     "Fires the mask callback from an engine thread; False when none is set."},
+    {"live_engines", LiveEngines, METH_NOARGS, "Engine objects alive now."},
+    {nullptr, nullptr, 0, nullptr}};
+
+}  // namespace
+
+PyMODINIT_FUNC init_RecordingEngine() {
+  Py_InitModule3("_RecordingEngine", g_methods, "The recording draw engine, for tests.");
+}

@@ -1,0 +1,91 @@
+"""Helpers shared by the Python test suites.
+
+registry_file  -- a temporary registry file, named by SCRIVANT_REGISTRY_FILE
+capture_stderr -- what native code writes to file descriptor 2 in a block
+EngineTestCase -- a test case inside a COM apartment with the recording
+                  engine registered for the process
+"""
+import contextlib
+import os
+import tempfile
+import unittest
+
+DIAG_KEY = r"HKEY_LOCAL_MACHINE\SoftWare\Vandrel\Tintara6"
+
+
+def registry_text(values=None, key=DIAG_KEY):
+    """The .reg text of one key holding the DWORD values given (or none)."""
+    lines = ["Windows Registry Editor Version 5.00", ""]
+    if values is not None:
+        lines.append("[%s]" % key)
+        for name, value in sorted(values.items()):
+            lines.append('"%s"=dword:%08x' % (name, value & 0xFFFFFFFF))
+        lines.append("")
+    return "\r\n".join(lines)
+
+
+@contextlib.contextmanager
+def registry_file(values=None, key=DIAG_KEY):
+    """Points SCRIVANT_REGISTRY_FILE at a fresh file for the block.
+
+    values: None for an empty registry, else a dict of DWORD values under key.
+    Yields the file's path; the previous setting comes back afterwards.
+    """
+    fd, path = tempfile.mkstemp(suffix=".reg", prefix="scrivant-test-")
+    with os.fdopen(fd, "w") as f:
+        f.write(registry_text(values, key))
+    previous = os.environ.get("SCRIVANT_REGISTRY_FILE")
+    os.environ["SCRIVANT_REGISTRY_FILE"] = path
+    try:
+        yield path
+    finally:
+        if previous is None:
+            del os.environ["SCRIVANT_REGISTRY_FILE"]
+        else:
+            os.environ["SCRIVANT_REGISTRY_FILE"] = previous
+        os.remove(path)
+
+
+class Captured(object):
+    text = ""
+
+    def lines(self):
+        return self.text.splitlines()
+
+
+@contextlib.contextmanager
+def capture_stderr():
+    """Captures file descriptor 2 (where the debugger output goes)."""
+    import sys
+    sys.stderr.flush()
+    captured = Captured()
+    saved = os.dup(2)
+    with tempfile.TemporaryFile() as sink:
+        os.dup2(sink.fileno(), 2)
+        try:
+            yield captured
+        finally:
+            sys.stderr.flush()
+            os.dup2(saved, 2)
+            os.close(saved)
+            sink.seek(0)
+            captured.text = sink.read()
+
+
+class EngineTestCase(unittest.TestCase):
+    """Runs each test in an apartment with the recording engine registered."""
+
+    def setUp(self):
+        import Host
+        import _RecordingEngine
+        self.engine = _RecordingEngine
+        Host.CoInitialize()
+        self.addCleanup(Host.CoUninitialize)
+        _RecordingEngine.reset()
+        _RecordingEngine.register()
+        self.addCleanup(_RecordingEngine.revoke)
+        self.addCleanup(_RecordingEngine.reset)
+
+    def calls(self):
+        """The engine calls made since the last look, as (name, [args])."""
+        return self.engine.take_calls()
