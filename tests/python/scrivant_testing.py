@@ -21,7 +21,7 @@ def registry_text(values=None, key=DIAG_KEY):
         for name, value in sorted(values.items()):
             lines.append('"%s"=dword:%08x' % (name, value & 0xFFFFFFFF))
         lines.append("")
-    return "\r\n".join(lines)
+    return "\n".join(lines)
 
 
 @contextlib.contextmanager
