@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs the call-cost benchmark against a build tree:
+#   bench/run.sh BUILD_DIR [--rounds N] [--instructions] ...
+# The options after BUILD_DIR go to bench/call_cost.py (--help lists them).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-build}" && pwd)
+shift || true
+
+python=$(sed -n 's/^PYTHON27_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
+if [[ -z "$python" ]]; then
+  echo "bench: $build is not a configured build tree" >&2
+  exit 1
+fi
+
+# An empty registry: no diagnostics, so the calls write nothing.
+registry=$(mktemp --suffix=.reg)
+trap 'rm -f "$registry"' EXIT
+
+PYTHONPATH="$build/python:$build/bench" \
+PYTHONDONTWRITEBYTECODE=1 \
+SCRIVANT_REGISTRY_FILE="$registry" \
+  "$python" "$here/call_cost.py" "$@"
