@@ -1,0 +1,66 @@
+#include "scrivant/scrivant.h"
+
+#include <cstring>
+
+#include "callback/py_gil_guard.h"
+#include "diag/debug_msg.h"
+#include "platform/com/objbase.h"
+
+namespace {
+
+// Creates the draw engine; on failure the object works without one.
+IDrawEngine *CreateDrawEngine() {
+  void *engine = nullptr;
+  CoCreateInstance(CLSID_DrawEngine, nullptr, CLSCTX_INPROC_SERVER, IID_IDrawEngine, &engine);
+  return static_cast<IDrawEngine *>(engine);
+}
+
+}  // namespace
+
+// Should a step after the base's construction throw, the base is destroyed
+// again before the exception leaves, as for any C++ subobject.
+Scrivant::Scrivant()
+    : PyCallbackWnd(nullptr),
+      m_pDrawEngine(nullptr),
+      m_pToneCurvePoints(nullptr),
+      m_bToneCurvePointsAllocated(false) {
+  DebugMsgInit("Scrivant");
+  m_pDrawEngine = CreateDrawEngine();
+  DebugMsg("[Scrivant][Constructor]");
+}
+
+Scrivant::~Scrivant() {
+  DebugMsg("[Scrivant][Destructor]");
+  Uninitialize();
+}
+
+HRESULT Scrivant::Uninitialize() {
+  // An engine thread delivering a notice may be waiting for the interpreter
+  // lock while the engine shuts down.
+  PyAllowThreads allowThreads;
+  delete[] m_pToneCurvePoints;
+  m_pToneCurvePoints = nullptr;
+  if (m_pDrawEngine != nullptr) {
+    m_pDrawEngine->Release();
+    m_pDrawEngine = nullptr;
+  }
+  DebugMsg("[Scrivant][Uninitialize]");
+  return S_OK;
+}
+
+HRESULT Scrivant::InitBuffer(char *buffer, int length, int width, int height, char *format) {
+  if (m_pDrawEngine == nullptr || buffer == nullptr) return E_FAIL;
+  const HRESULT result = m_pDrawEngine->InitBuffer(buffer, length, width, height, format);
+  // The buffer is wiped whatever the engine answered: the engine keeps its
+  // own copy of what it needs.
+  if (length > 0) std::memset(buffer, 0, static_cast<size_t>(length));
+  return result;
+}
+
+HRESULT Scrivant::AllocateBuffer() {
+  return m_pDrawEngine != nullptr ? m_pDrawEngine->AllocateBuffer() : E_FAIL;
+}
+
+HRESULT Scrivant::ReleaseBuffer() {
+  return m_pDrawEngine != nullptr ? m_pDrawEngine->ReleaseBuffer() : E_FAIL;
+}
