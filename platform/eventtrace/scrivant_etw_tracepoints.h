@@ -1,7 +1,7 @@
 // The LTTng-UST tracepoint provider "scrivant_etw" behind the event-trace
 // entry points: one event per registration, per unregistration and per
 // string written. Included with LTTNG_UST_TRACEPOINT_CREATE_PROBES by
-// scrivant_etw_tracepoints.cpp to generate the probes.
+// scrivant_etw_tracepoints.c to generate the probes.
 #undef LTTNG_UST_TRACEPOINT_PROVIDER
 #define LTTNG_UST_TRACEPOINT_PROVIDER scrivant_etw
 
