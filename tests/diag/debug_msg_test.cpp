@@ -1,0 +1,197 @@
+// The diagnostics channel: its switches, where its lines go, their prefix,
+// line end and length, and its use of the event-trace library.
+#include "diag/debug_msg.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/diag/library_call_log.h"
+#include "tests/diag/switch_registry.h"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr char kRegister[] = "EventRegister({9AD3F8FA-B0D3-45A2-8E95-5D1899E0AD05}) = ";
+constexpr char kLoad[] = "LoadLibraryA(advapi32.dll)";
+
+std::string Registered(int handle) { return kRegister + std::to_string(handle); }
+std::string Unregistered(int handle) { return "EventUnregister(" + std::to_string(handle) + ")"; }
+
+// What a block writes to standard error, the debugger output here.
+std::string StderrOf(const std::function<void()> &block) {
+  testing::internal::CaptureStderr();
+  block();
+  return testing::internal::GetCapturedStderr();
+}
+
+void PrintBoth() {
+  DebugMsg("[Scrivant][Constructor]");
+  DebugMsgW(L"[Scrivant][%ls]", L"Wide");
+}
+
+class DebugMsgTest : public testing::Test {
+ protected:
+  void SetUp() override { ClearCallLog(); }
+
+  SwitchRegistry m_registry;
+};
+
+TEST_F(DebugMsgTest, NoKeyStaysSilentAndNeverLoadsAdvapi) {
+  EXPECT_EQ(StderrOf([] {
+              PrintBoth();
+              DebugMsgInit("Scrivant");
+              PrintBoth();
+              DebugMsgInit("Scrivant");
+              PrintBoth();
+            }),
+            "");
+  EXPECT_THAT(CallLog(), IsEmpty());
+}
+
+TEST_F(DebugMsgTest, DumpMsgAloneWritesPrefixedLinesToDebuggerOutput) {
+  m_registry.WriteSwitches(1, std::nullopt);
+  DebugMsgInit("Scrivant");
+  struct Case {
+    std::function<void()> print;
+    std::string line;
+  };
+  const Case cases[] = {
+      {[] { DebugMsg("[Scrivant][Constructor]"); }, "[Scrivant] [Scrivant][Constructor]\n"},
+      {[] { DebugMsg("%s =%d", "size", 0); }, "[Scrivant] size =0\n"},
+      {[] { DebugMsg("Null Pointer : pMaskBuffer\n"); },
+       "[Scrivant] Null Pointer : pMaskBuffer\n\n"},
+      {[] { DebugMsgW(L"[%ls][%d]", L"Wide", 7); }, "[Scrivant] [Wide][7]\n"},
+      {[] { DebugMsgW(L"wide end\n"); }, "[Scrivant] wide end\n\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(StderrOf(c.print), c.line);
+  EXPECT_THAT(CallLog(), IsEmpty());
+}
+
+TEST_F(DebugMsgTest, EtwWithoutDumpMsgPrintsNothingYetRegistersOnEveryInit) {
+  m_registry.WriteSwitches(0, 1);
+  EXPECT_EQ(StderrOf([] {
+              for (int i = 0; i < 3; ++i) {
+                DebugMsgInit("Scrivant");
+                PrintBoth();
+              }
+            }),
+            "");
+  // Loaded once; each registration releases the one before it.
+  EXPECT_THAT(CallLog(), ElementsAre(kLoad, Registered(1), Unregistered(1), Registered(2),
+                                     Unregistered(2), Registered(3)));
+}
+
+TEST_F(DebugMsgTest, BothOnWriteVerboseEventsAndNothingToDebuggerOutput) {
+  m_registry.WriteSwitches(1, 1);
+  EXPECT_EQ(StderrOf([] {
+              DebugMsgInit("Scrivant");
+              PrintBoth();
+              DebugMsgInit("Scrivant");
+              DebugMsg("again %d", 2);
+            }),
+            "");
+  // Each event goes under the registration held at the time, and is taken.
+  const std::pair<REGHANDLE, std::wstring> expected[] = {
+      {1, L"[Scrivant] [Scrivant][Constructor]\n"},
+      {1, L"[Scrivant] [Scrivant][Wide]\n"},
+      {2, L"[Scrivant] again 2\n"},
+  };
+  ASSERT_EQ(WrittenStrings().size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const WrittenString &written = WrittenStrings()[i];
+    EXPECT_EQ(written.handle, expected[i].first);
+    EXPECT_EQ(written.level, 5);
+    EXPECT_EQ(written.keyword, 0u);
+    EXPECT_EQ(written.text, expected[i].second);
+    EXPECT_EQ(written.status, static_cast<ULONG>(ERROR_SUCCESS));
+  }
+}
+
+TEST_F(DebugMsgTest, AdvapiThatCannotLoadSendsLinesToDebuggerOutput) {
+  m_registry.WriteSwitches(1, 1);
+  FailLibraryLoads(true);
+  EXPECT_EQ(StderrOf([] {
+              DebugMsgInit("Scrivant");
+              DebugMsg("fallback");
+            }),
+            "[Scrivant] fallback\n");
+  EXPECT_THAT(CallLog(), ElementsAre(kLoad));
+}
+
+TEST_F(DebugMsgTest, SwitchTurnedOffHoldsUntilTheNextInit) {
+  m_registry.WriteSwitches(1, std::nullopt);
+  DebugMsgInit("Scrivant");
+  m_registry.WriteSwitches(0, std::nullopt);
+  EXPECT_EQ(StderrOf([] { DebugMsg("still on"); }), "[Scrivant] still on\n");
+  DebugMsgInit("Scrivant");
+  EXPECT_EQ(StderrOf([] { DebugMsg("now off"); }), "");
+}
+
+TEST_F(DebugMsgTest, KeyDeletedAfterInitKeepsTheSwitchesOn) {
+  m_registry.WriteSwitches(1, 1);
+  DebugMsgInit("Scrivant");
+  m_registry.WriteWithoutKey();
+  DebugMsgInit("Scrivant");
+  DebugMsg("kept");
+  EXPECT_THAT(CallLog(), ElementsAre(kLoad, Registered(1), Unregistered(1), Registered(2),
+                                     "EventWriteString(2)"));
+}
+
+TEST_F(DebugMsgTest, LongMessageIsCutTo1023Characters) {
+  const std::string longText(2000, 'x');
+  const std::wstring longWide(2000, L'x');
+  const std::wstring cutLine = L"[Scrivant] " + std::wstring(1023, L'x') + L"\n";
+  struct Case {
+    DWORD dumpInEtw;
+    std::function<void()> print;
+    std::wstring line;
+  };
+  const Case cases[] = {
+      {0, [&] { DebugMsg("%s", longText.c_str()); }, cutLine},
+      {0, [&] { DebugMsgW(L"%ls", longWide.c_str()); }, cutLine},
+      // The narrow event route also cuts the converted line to 1023 characters.
+      {1, [&] { DebugMsg("%s", longText.c_str()); }, cutLine.substr(0, 1023)},
+      {1, [&] { DebugMsgW(L"%ls", longWide.c_str()); }, cutLine},
+  };
+  for (const Case &c : cases) {
+    m_registry.WriteSwitches(1, c.dumpInEtw);
+    DebugMsgInit("Scrivant");
+    ClearCallLog();
+    const std::string printed = StderrOf(c.print);
+    if (c.dumpInEtw) {
+      EXPECT_EQ(printed, "");
+      ASSERT_EQ(WrittenStrings().size(), 1u);
+      EXPECT_EQ(WrittenStrings()[0].text, c.line);
+    } else {
+      EXPECT_EQ(printed, std::string(c.line.begin(), c.line.end()));
+    }
+  }
+}
+
+TEST_F(DebugMsgTest, ChannelNameOfMoreThan60CharactersLeavesThePrefix) {
+  const std::string name60(60, 'n');
+  const std::string name61(61, 'n');
+  m_registry.WriteSwitches(1, std::nullopt);
+  struct Case {
+    std::string name;
+    std::string prefix;
+  };
+  const Case cases[] = {
+      {name61, ""},  // the prefix is still empty
+      {name60, "[" + name60 + "] "},
+      {"Scrivant", "[Scrivant] "},
+      {name61, "[Scrivant] "},
+  };
+  for (const Case &c : cases) {
+    DebugMsgInit(c.name.c_str());
+    EXPECT_EQ(StderrOf([] { DebugMsg("n"); }), c.prefix + "n\n") << c.name;
+    EXPECT_EQ(StderrOf([] { DebugMsgW(L"w"); }), c.prefix + "w\n") << c.name;
+  }
+}
+
+}  // namespace
