@@ -32,7 +32,8 @@ class CEtwProvider {
   void Unload();
 
   // Written on the registering thread only; the two fields that prints on
-  // other threads read are atomic.
+  // other threads read are atomic. A print that races a new registration may
+  // still use the handle just released: the library refuses that one event.
   std::atomic<REGHANDLE> m_hRegHandle{0};
   HMODULE m_hAdvapi = nullptr;
   std::atomic<PFN_EventWriteString> m_pfnEventWriteString{nullptr};

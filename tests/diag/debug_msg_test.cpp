@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "tests/diag/library_call_log.h"
 #include "tests/diag/switch_registry.h"
