@@ -72,6 +72,9 @@ struct CREATESTRUCTW {
 #define WM_NCDESTROY 0x0082
 #define WM_USER 0x0400
 
+// A class atom in place of a class name.
+#define MAKEINTATOM(atom) ((LPCWSTR)(ULONG_PTR)(WORD)(atom))
+
 // Stock objects.
 #define NULL_BRUSH 5
 #define HOLLOW_BRUSH NULL_BRUSH

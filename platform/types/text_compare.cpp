@@ -1,0 +1,24 @@
+#include "platform/types/text_compare.h"
+
+#include <cwctype>
+
+namespace winplatform {
+namespace {
+
+// ASCII letters fold the same in every locale (no Turkish dotless i); the
+// rest of Unicode follows the C library's tables.
+wint_t UpperCase(wchar_t c) {
+  if (c < 0x80) return (c >= L'a' && c <= L'z') ? c - (L'a' - L'A') : c;
+  return std::towupper(static_cast<wint_t>(c));
+}
+
+}  // namespace
+
+bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && UpperCase(a[i]) != UpperCase(b[i])) return false;
+  return true;
+}
+
+}  // namespace winplatform
