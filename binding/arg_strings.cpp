@@ -1,0 +1,100 @@
+#include "binding/arg_strings.h"
+
+#include <cstring>
+#include <cwchar>
+
+#include "binding/pointer_conversion.h"
+#include "binding/py_ref.h"
+#include "binding/shared_type_list.h"
+#include "binding/type_names.h"
+
+// Unicode characters are handed over as wchar_t without conversion.
+static_assert(sizeof(wchar_t) == sizeof(Py_UNICODE), "the interpreter must be a UCS4 build");
+
+namespace binding {
+namespace {
+
+int g_liveWideCopies = 0;
+
+template <class T>
+bool ConvertTextPointer(PyObject *object, T **text) {
+  void *address = nullptr;
+  if (!ConvertPointer(object, FindType(Wrapped<T>::kType.mangled), &address)) return false;
+  *text = static_cast<T *>(address);
+  return true;
+}
+
+wchar_t *UnicodeCharacters(PyObject *unicode) {
+  return reinterpret_cast<wchar_t *>(PyUnicode_AS_UNICODE(unicode));
+}
+
+}  // namespace
+
+bool CharPtr::Check(PyObject *object) {
+  char *unused = nullptr;
+  return PyString_Check(object) || ConvertTextPointer(object, &unused);
+}
+
+Outcome CharPtr::Load(PyObject *object) {
+  if (PyString_Check(object)) {
+    m_text = PyString_AS_STRING(object);
+    return Outcome::kAccepted;
+  }
+  return ConvertTextPointer(object, &m_text) ? Outcome::kAccepted : Outcome::kRefused;
+}
+
+Outcome StringWithLength::Load(PyObject *object) {
+  if (PyString_Check(object)) {
+    m_text = PyString_AS_STRING(object);
+    m_length = static_cast<int>(PyString_GET_SIZE(object));
+    return Outcome::kAccepted;
+  }
+  if (!ConvertTextPointer(object, &m_text)) return Outcome::kRefused;
+  m_length = m_text != nullptr ? static_cast<int>(std::strlen(m_text)) : -1;
+  return Outcome::kAccepted;
+}
+
+Outcome PrivateStringWithLength::Load(PyObject *object) {
+  const Outcome outcome = StringWithLength::Load(object);
+  if (outcome != Outcome::kAccepted || m_text == nullptr) return outcome;
+  const std::size_t size = static_cast<std::size_t>(m_length);
+  m_copy.reset(new char[size + 1]);
+  std::memcpy(m_copy.get(), m_text, size);
+  m_copy[size] = '\0';
+  return outcome;
+}
+
+WideConstText::Copy::Copy(std::wstring value) : text(std::move(value)) { ++g_liveWideCopies; }
+WideConstText::Copy::~Copy() { --g_liveWideCopies; }
+
+int WideConstText::LiveCopies() { return g_liveWideCopies; }
+
+Outcome WideConstText::Load(PyObject *object) {
+  PyRef unicode;
+  if (PyUnicode_Check(object)) {
+    unicode = PyRef::Borrow(object);
+  } else if (PyString_Check(object)) {
+    unicode.reset(PyUnicode_FromObject(object));
+    if (!unicode) {
+      PyErr_Clear();
+      return Outcome::kRefused;
+    }
+  } else {
+    wchar_t *address = nullptr;
+    if (!ConvertTextPointer(object, &address)) return Outcome::kRefused;
+    m_text = address;
+    return Outcome::kAccepted;
+  }
+  m_copy = std::make_unique<Copy>(
+      std::wstring(UnicodeCharacters(unicode.get()), PyUnicode_GET_SIZE(unicode.get())));
+  m_text = m_copy->text.c_str();
+  return Outcome::kAccepted;
+}
+
+Outcome WideText::Load(PyObject *object) {
+  if (!PyUnicode_Check(object)) return Outcome::kUnicodeExpected;
+  m_text = UnicodeCharacters(object);
+  return Outcome::kAccepted;
+}
+
+}  // namespace binding

@@ -1,0 +1,87 @@
+// Text kinds: char * (with or without its length) and the two wide kinds.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "binding/arg_kind.h"
+
+namespace binding {
+
+// A str (the string object's own characters, not a copy), a char * pointer
+// object (its address), or None (null).
+struct CharPtr {
+  static constexpr const char *kTypeName = "char *";
+  static constexpr int kArgs = 1;
+  static bool Check(PyObject *object);
+  Outcome Load(PyObject *object);
+  std::tuple<char *> Params() const { return {m_text}; }
+
+ private:
+  char *m_text = nullptr;
+};
+
+// As CharPtr, supplying the text and its length: a str's size in bytes
+// (embedded zero bytes count), a pointer object's zero-terminated length,
+// and -1 for null.
+struct StringWithLength {
+  static constexpr const char *kTypeName = "char *";
+  static constexpr int kArgs = 1;
+  static bool Check(PyObject *object) { return CharPtr::Check(object); }
+  Outcome Load(PyObject *object);
+  std::tuple<char *, int> Params() const { return {m_text, m_length}; }
+
+ protected:
+  char *m_text = nullptr;
+  int m_length = -1;
+};
+
+// As StringWithLength, but the method receives a private, zero-terminated
+// copy of the bytes, freed after the call: for methods that write into the
+// buffer they are given, which must never be a Python string's storage.
+struct PrivateStringWithLength : StringWithLength {
+  Outcome Load(PyObject *object);
+  std::tuple<char *, int> Params() const { return {m_copy.get(), m_length}; }
+
+ private:
+  std::unique_ptr<char[]> m_copy;
+};
+
+// unicode, or a str decoded with the default encoding, as a new
+// zero-terminated copy released after the call; a wchar_t * pointer object
+// (its address); None (null).
+struct WideConstText {
+  static constexpr const char *kTypeName = "wchar_t const *";
+  static constexpr int kArgs = 1;
+  Outcome Load(PyObject *object);
+  std::tuple<const wchar_t *> Params() const { return {m_text}; }
+
+  // Copies alive at this moment, across all calls.
+  static int LiveCopies();
+
+ private:
+  struct Copy {
+    explicit Copy(std::wstring text);
+    ~Copy();
+    Copy(const Copy &) = delete;
+    Copy &operator=(const Copy &) = delete;
+    std::wstring text;
+  };
+  std::unique_ptr<Copy> m_copy;
+  const wchar_t *m_text = nullptr;
+};
+
+// unicode only: the unicode object's own zero-terminated characters, not a
+// copy. Anything else is refused with "Unicode string expected".
+struct WideText {
+  static constexpr const char *kTypeName = "wchar_t *";
+  static constexpr int kArgs = 1;
+  Outcome Load(PyObject *object);
+  std::tuple<wchar_t *> Params() const { return {m_text}; }
+
+ private:
+  wchar_t *m_text = nullptr;
+};
+
+}  // namespace binding

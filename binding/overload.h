@@ -1,0 +1,33 @@
+// Overloaded<Mismatch, Forms...>: a function with several forms (Calls),
+// shorter first. The first form whose argument count equals the number of
+// arguments and whose tests all pass runs as an ordinary wrapper; when none
+// applies, NotImplementedError is raised with Mismatch::kText.
+#pragma once
+
+#include <Python.h>
+
+namespace binding {
+
+template <class Mismatch, class... Forms>
+struct Overloaded {
+  static PyObject *Run(const char *function, PyObject *args) {
+    if (PyTuple_Check(args)) {
+      const Py_ssize_t count = PyObject_Size(args);
+      PyObject *result = nullptr;
+      const bool ran = (TryForm<Forms>(function, args, count, &result) || ...);
+      if (ran) return result;
+    }
+    PyErr_SetString(PyExc_NotImplementedError, Mismatch::kText);
+    return nullptr;
+  }
+
+ private:
+  template <class Form>
+  static bool TryForm(const char *function, PyObject *args, Py_ssize_t count, PyObject **result) {
+    if (count != Form::kCount || !Form::Matches(args)) return false;
+    *result = Form::Run(function, args);
+    return true;
+  }
+};
+
+}  // namespace binding

@@ -1,0 +1,22 @@
+// Wrapped-pointer conversion: a Python object to the native address of an
+// expected type. None gives null; a pointer object gives its address when its
+// type is the expected one or is listed as convertible to it; any other
+// object is looked at through its attribute "this".
+#pragma once
+
+#include "binding/runtime_records.h"
+
+namespace binding {
+
+// True with *address set when `object` converts; with `disown`, the own flag
+// of the pointer object that matched is cleared. Never leaves a Python error.
+// An unknown expected type (null) admits None only.
+bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address, bool disown = false);
+
+// Whether ConvertPointer would succeed; changes nothing.
+inline bool CanConvertPointer(PyObject *object, TypeRecord *expected) {
+  void *unused = nullptr;
+  return ConvertPointer(object, expected, &unused);
+}
+
+}  // namespace binding

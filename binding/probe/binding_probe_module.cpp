@@ -1,0 +1,104 @@
+// _BindingProbe: a test-only module built on the binding runtime. Each
+// function takes one argument kind and echoes what the native side received,
+// so that tests see every conversion, including kinds that _Scrivant's
+// functions do not use yet, and the sharing of type records between modules.
+#include <Python.h>
+
+#include <cstring>
+#include <cwchar>
+
+#include "binding/arg_numbers.h"
+#include "binding/arg_pointers.h"
+#include "binding/arg_strings.h"
+#include "binding/function_table.h"
+#include "binding/shared_type_list.h"
+#include "binding/type_names.h"
+#include "binding/wrapper.h"
+#include "scrivant/image_buffer.h"
+
+namespace {
+
+using namespace binding;
+
+constexpr TypeName kTypes[] = {types::kIImageBuffer, types::kChar, types::kWchar};
+TypeTable<kTypes> g_types;
+
+char g_staticText[] = "probe text";
+wchar_t g_staticWideText[] = L"wide probe text";
+
+PyObject *Text(const char *text) {
+  if (text == nullptr) Py_RETURN_NONE;
+  return PyString_FromString(text);
+}
+
+PyObject *WideText(const wchar_t *text) {
+  if (text == nullptr) Py_RETURN_NONE;
+  return PyUnicode_FromWideChar(text, static_cast<Py_ssize_t>(std::wcslen(text)));
+}
+
+int EchoInt(int value) { return value; }
+bool EchoBool(bool value) { return value; }
+PyObject *EchoDouble(double value) { return PyFloat_FromDouble(value); }
+PyObject *EchoFloat(float value) { return PyFloat_FromDouble(value); }
+PyObject *EchoChar(char *text) { return Text(text); }
+
+// (bytes or None, length)
+PyObject *EchoStringWithLength(char *text, int length) {
+  if (text == nullptr) return Py_BuildValue("(Oi)", Py_None, length);
+  return Py_BuildValue("(s#i)", text, length, length);
+}
+
+// (text or None, wide copies alive during the call)
+PyObject *EchoWideConst(const wchar_t *text) {
+  return Py_BuildValue("(Ni)", WideText(text), WideConstText::LiveCopies());
+}
+
+PyObject *EchoWideConstThenInt(const wchar_t *text, int) { return WideText(text); }
+PyObject *EchoWide(wchar_t *text) { return WideText(text); }
+
+PyObject *EchoObject(PyObject *object) {
+  Py_INCREF(object);
+  return object;
+}
+
+// (width, height, bytes per pixel) read through the interface, or None.
+PyObject *DescribeImage(IImageBuffer *image) {
+  if (image == nullptr) Py_RETURN_NONE;
+  return Py_BuildValue("(iii)", image->GetWidth(), image->GetHeight(), image->GetBytesPerPixel());
+}
+
+IImageBuffer *SameImage(IImageBuffer *image) { return image; }
+void Nothing() {}
+char *StaticText() { return g_staticText; }
+wchar_t *StaticWideText() { return g_staticWideText; }
+int LiveWideCopies() { return WideConstText::LiveCopies(); }
+
+PyMethodDef g_functions[] = {
+    BINDING_FUNCTION("echo_int", Call<EchoInt, Int>),
+    BINDING_FUNCTION("echo_bool", Call<EchoBool, Bool>),
+    BINDING_FUNCTION("echo_double", Call<EchoDouble, Double>),
+    BINDING_FUNCTION("echo_float", Call<EchoFloat, Float>),
+    BINDING_FUNCTION("echo_char", Call<EchoChar, CharPtr>),
+    BINDING_FUNCTION("echo_string_with_length", Call<EchoStringWithLength, StringWithLength>),
+    BINDING_FUNCTION("echo_wide_const", Call<EchoWideConst, WideConstText>),
+    BINDING_FUNCTION("echo_wide_const_then_int", Call<EchoWideConstThenInt, WideConstText, Int>),
+    BINDING_FUNCTION("echo_wide", Call<EchoWide, binding::WideText>),
+    BINDING_FUNCTION("echo_object", Call<EchoObject, Object>),
+    BINDING_FUNCTION("describe_image", Call<DescribeImage, Ptr<IImageBuffer>>),
+    BINDING_FUNCTION("same_image", Call<SameImage, Ptr<IImageBuffer>>),
+    BINDING_FUNCTION("nothing", Call<Nothing>),
+    BINDING_FUNCTION("static_text", Call<StaticText>),
+    BINDING_FUNCTION("static_wide_text", Call<StaticWideText>),
+    BINDING_FUNCTION("live_wide_copies", Call<LiveWideCopies>),
+    BINDING_END_OF_TABLE,
+};
+
+}  // namespace
+
+PyMODINIT_FUNC init_BindingProbe() {
+  if (Py_InitModule4("_BindingProbe", g_functions, nullptr, nullptr, PYTHON_API_VERSION) ==
+      nullptr) {
+    return;
+  }
+  JoinSharedTypeList(g_types.module());
+}

@@ -1,0 +1,46 @@
+// Conversion of a native result into the Python result (a new reference, or
+// null with the Python error the method set).
+#pragma once
+
+#include <Python.h>
+
+#include "binding/pointer_object.h"
+#include "binding/shared_type_list.h"
+#include "binding/type_names.h"
+
+namespace binding {
+
+// A pointer the Python object takes ownership of (what new_ functions return).
+template <class T>
+struct Owned {
+  T *pointer;
+};
+
+inline PyObject *ToPython(int value) { return PyInt_FromLong(value); }
+inline PyObject *ToPython(bool value) { return PyBool_FromLong(value); }
+inline PyObject *ToPython(PyObject *object) { return object; }
+
+template <class T>
+PyObject *WrapPointer(T *pointer, bool own) {
+  if (pointer == nullptr) Py_RETURN_NONE;
+  TypeRecord *type = FindType(Wrapped<T>::kType.mangled);
+  if (type == nullptr) {
+    PyErr_Format(PyExc_SystemError, "no type record for '%s'", Wrapped<T>::kType.str);
+    return nullptr;
+  }
+  return NewPointerObject(pointer, type, own);
+}
+
+// A pointer returned by a method stays the method's: the pointer object does
+// not own it.
+template <class T>
+PyObject *ToPython(T *pointer) {
+  return WrapPointer(pointer, false);
+}
+
+template <class T>
+PyObject *ToPython(Owned<T> owned) {
+  return WrapPointer(owned.pointer, true);
+}
+
+}  // namespace binding

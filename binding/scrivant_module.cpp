@@ -1,0 +1,59 @@
+// The extension module _Scrivant: its type records, its function table and
+// init_Scrivant.
+#include <Python.h>
+
+#include "binding/arg_numbers.h"
+#include "binding/arg_pointers.h"
+#include "binding/arg_strings.h"
+#include "binding/function_table.h"
+#include "binding/overload.h"
+#include "binding/overload_messages.h"
+#include "binding/shared_type_list.h"
+#include "binding/type_names.h"
+#include "binding/wrapper.h"
+#include "scrivant/scrivant.h"
+
+namespace {
+
+using namespace binding;
+
+// Every pointer type the module knows, sorted by mangled name.
+constexpr TypeName kTypes[] = {
+    types::kCHistogramDist, types::kGdiplusBitmap, types::kHistogramDist,
+    types::kIImageBuffer,   types::kScrivant,      types::kChar,
+    types::kDouble,         types::kFloat,         types::kInt,
+    types::kLong,           types::kLongLong,      types::kUnsignedChar,
+    types::kUnsignedInt,    types::kUnsignedLong,  types::kUnsignedLongLong,
+    types::kUnsignedShort,  types::kWchar,
+};
+TypeTable<kTypes> g_types;
+
+using NullText = Default<static_cast<char *>(nullptr)>;
+
+// InitBuffer wipes the bytes it is given, so it works on a private copy; its
+// shorter form passes no text.
+template <class Text>
+using InitBufferForm =
+    Call<&Scrivant::InitBuffer, Self<Scrivant>, PrivateStringWithLength, Int, Int, Text>;
+
+PyMethodDef g_functions[] = {
+    BINDING_FUNCTION("new_Scrivant", Call<New<Scrivant>>),
+    BINDING_FUNCTION("delete_Scrivant", Call<Delete<Scrivant>, Disowned<Scrivant>>),
+    BINDING_FUNCTION("Scrivant_Uninitialize", Call<&Scrivant::Uninitialize, Self<Scrivant>>),
+    BINDING_FUNCTION(
+        "Scrivant_InitBuffer",
+        Overloaded<InitBufferMismatch, InitBufferForm<NullText>, InitBufferForm<CharPtr>>),
+    BINDING_FUNCTION("Scrivant_AllocateBuffer", Call<&Scrivant::AllocateBuffer, Self<Scrivant>>),
+    BINDING_FUNCTION("Scrivant_ReleaseBuffer", Call<&Scrivant::ReleaseBuffer, Self<Scrivant>>),
+    BINDING_FUNCTION("Scrivant_swigregister", Call<Register<Scrivant>, Object>),
+    BINDING_END_OF_TABLE,
+};
+
+}  // namespace
+
+PyMODINIT_FUNC init_Scrivant() {
+  if (Py_InitModule4("_Scrivant", g_functions, nullptr, nullptr, PYTHON_API_VERSION) == nullptr) {
+    return;
+  }
+  JoinSharedTypeList(g_types.module());
+}

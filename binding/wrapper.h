@@ -1,0 +1,122 @@
+// Call<F, Kinds...>: the wrapper of one native function or method. It unpacks
+// exactly as many arguments as the kinds consume (a wrong count is the
+// interpreter's TypeError naming the function), converts them in order,
+// stopping at the first refusal, calls F with the parameters they supply
+// (for a method, the first kind supplies the object) and converts F's
+// result. Refusal messages number the method's parameters, the object first.
+#pragma once
+
+#include <Python.h>
+
+#include <array>
+#include <functional>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "binding/arg_kind.h"
+#include "binding/results.h"
+
+namespace binding {
+
+// Raises the exception for an argument that `outcome` refused.
+void RaiseRefusal(Outcome outcome, const char *function, int parameter, const char *typeName);
+
+template <class Kind>
+constexpr int kParamsOf = std::tuple_size_v<decltype(std::declval<const Kind &>().Params())>;
+
+template <auto F, class... Kinds>
+class Call {
+  static constexpr std::size_t kKinds = sizeof...(Kinds);
+  using Indices = std::make_index_sequence<kKinds>;
+
+  // Where each kind finds its Python argument.
+  static constexpr std::array<int, kKinds + 1> kArgIndex = [] {
+    std::array<int, kKinds + 1> index{};
+    constexpr int args[] = {Kinds::kArgs..., 0};
+    for (std::size_t i = 0; i < kKinds; ++i) index[i + 1] = index[i] + args[i];
+    return index;
+  }();
+  // The number of each kind's (first) parameter in messages: the object is 1.
+  static constexpr std::array<int, kKinds + 1> kParamNumber = [] {
+    std::array<int, kKinds + 1> number{1};
+    constexpr int params[] = {kParamsOf<Kinds>..., 0};
+    for (std::size_t i = 0; i < kKinds; ++i) number[i + 1] = number[i] + params[i];
+    return number;
+  }();
+
+ public:
+  static constexpr Py_ssize_t kCount = kArgIndex[kKinds];
+
+  static PyObject *Run(const char *function, PyObject *args) {
+    std::array<PyObject *, kCount + 1> items{};
+    if (!Unpack(function, args, items.data(), std::make_index_sequence<kCount>())) return nullptr;
+    std::tuple<Kinds...> kinds;
+    if (!LoadAll(function, items.data(), kinds, Indices())) return nullptr;
+    return Invoke(kinds, Indices());
+  }
+
+  // Whether every argument passes its kind's test; used to pick an overload.
+  // args is a tuple of kCount items.
+  static bool Matches(PyObject *args) { return CheckAll(args, Indices()); }
+
+ private:
+  template <std::size_t... I>
+  static bool Unpack(const char *function, PyObject *args, PyObject **items,
+                     std::index_sequence<I...>) {
+    return PyArg_UnpackTuple(args, function, kCount, kCount, &items[I]...) != 0;
+  }
+
+  template <std::size_t I, class Kind>
+  static bool LoadOne(const char *function, PyObject *const *items, Kind &kind) {
+    if constexpr (Kind::kArgs == 0) {
+      return true;
+    } else {
+      const Outcome outcome = kind.Load(items[kArgIndex[I]]);
+      if (outcome == Outcome::kAccepted) return true;
+      RaiseRefusal(outcome, function, kParamNumber[I], Kind::kTypeName);
+      return false;
+    }
+  }
+
+  template <std::size_t... I>
+  static bool LoadAll([[maybe_unused]] const char *function,
+                      [[maybe_unused]] PyObject *const *items,
+                      [[maybe_unused]] std::tuple<Kinds...> &kinds, std::index_sequence<I...>) {
+    return (LoadOne<I>(function, items, std::get<I>(kinds)) && ...);
+  }
+
+  template <std::size_t I, class Kind>
+  static bool CheckOne(PyObject *args) {
+    if constexpr (Kind::kArgs == 0) {
+      return true;
+    } else {
+      const bool passes = Kind::Check(PyTuple_GET_ITEM(args, kArgIndex[I]));
+      if (PyErr_Occurred()) {
+        PyErr_Clear();
+        return false;
+      }
+      return passes;
+    }
+  }
+
+  template <std::size_t... I>
+  static bool CheckAll([[maybe_unused]] PyObject *args, std::index_sequence<I...>) {
+    return (CheckOne<I, Kinds>(args) && ...);
+  }
+
+  template <std::size_t... I>
+  static PyObject *Invoke([[maybe_unused]] const std::tuple<Kinds...> &kinds,
+                          std::index_sequence<I...>) {
+    auto params = std::tuple_cat(std::get<I>(kinds).Params()...);
+    auto call = [](auto &&...values) { return std::invoke(F, values...); };
+    if constexpr (std::is_void_v<decltype(std::apply(call, params))>) {
+      std::apply(call, params);
+      Py_RETURN_NONE;
+    } else {
+      return ToPython(std::apply(call, params));
+    }
+  }
+};
+
+}  // namespace binding

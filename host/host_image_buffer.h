@@ -1,0 +1,43 @@
+// HostImageBuffer: the host module's image buffer, owning its pixel bytes
+// (rows from the top, without gaps). Besides IImageBuffer it counts the
+// LockBuffer and UnlockBuffer calls and can be told to make LockBuffer fail
+// or hand out a null buffer, so that tests can see how images are used.
+#pragma once
+
+#include <vector>
+
+#include "scrivant/image_buffer.h"
+
+class HostImageBuffer final : public IImageBuffer {
+ public:
+  enum class LockBehaviour { kNormal = 0, kFails = 1, kNullBuffer = 2 };
+
+  // pixels: width * height * bytesPerPixel bytes, or null for zeros. The
+  // sizes are not checked here.
+  HostImageBuffer(int width, int height, int bytesPerPixel, const char *pixels);
+  ~HostImageBuffer() = default;
+
+  int GetWidth() override { return m_width; }
+  int GetHeight() override { return m_height; }
+  bool LockBuffer(BYTE **ppBuffer, int *pWidth, int *pHeight) override;
+  void UnlockBuffer() override { ++m_unlockCount; }
+  int GetBufferSize() override { return static_cast<int>(m_pixels.size()); }
+  int GetBytesPerRow() override { return m_width * m_bytesPerPixel; }
+  int GetBytesPerPixel() override { return m_bytesPerPixel; }
+
+  const std::vector<BYTE> &Pixels() const { return m_pixels; }
+  // Replaces the pixel bytes; `pixels` holds GetBufferSize() bytes.
+  void SetPixels(const char *pixels);
+  int LockCount() const { return m_lockCount; }
+  int UnlockCount() const { return m_unlockCount; }
+  void SetLockBehaviour(LockBehaviour behaviour) { m_lockBehaviour = behaviour; }
+
+ private:
+  int m_width;
+  int m_height;
+  int m_bytesPerPixel;
+  std::vector<BYTE> m_pixels;
+  int m_lockCount = 0;
+  int m_unlockCount = 0;
+  LockBehaviour m_lockBehaviour = LockBehaviour::kNormal;
+};
