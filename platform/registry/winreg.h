@@ -3,6 +3,8 @@
 // variable, by default /etc/scrivant/registry.reg. Key paths and value names
 // match without regard to case. A missing or malformed file reads as an empty
 // registry. Writes replace the file atomically (temporary file and rename).
+// Every call reads the file again: an open key names a path, it holds no
+// snapshot. Only REG_SZ and REG_DWORD values can be stored.
 #pragma once
 
 #include "platform/types/wintypes.h"
@@ -28,6 +30,10 @@ using REGSAM = DWORD;
 
 #define REG_OPTION_NON_VOLATILE 0
 
+// What RegCreateKeyExW found.
+#define REG_CREATED_NEW_KEY 1
+#define REG_OPENED_EXISTING_KEY 2
+
 extern "C" {
 // Default value: a null or empty value name.
 LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
@@ -41,6 +47,13 @@ LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpCl
 LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD Reserved, DWORD dwType,
                        const BYTE *lpData, DWORD cbData);
 LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName);
-// Deletes the key with its subkeys.
+// Deletes the key with its subkeys; a null subkey empties hKey itself.
 LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey);
+// The dwIndex-th value or subkey of a key, in the order of the file;
+// ERROR_NO_MORE_ITEMS past the last. Keys have no class and no write time
+// here (empty, zero).
+LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, DWORD *lpcchValueName,
+                      DWORD *lpReserved, DWORD *lpType, BYTE *lpData, DWORD *lpcbData);
+LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD *lpcchName, DWORD *lpReserved,
+                      LPWSTR lpClass, DWORD *lpcchClass, PFILETIME lpftLastWriteTime);
 }

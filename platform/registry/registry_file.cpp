@@ -1,0 +1,96 @@
+#include "platform/registry/registry_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "platform/registry/registry_text.h"
+
+namespace winplatform {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor &) = delete;
+  FileDescriptor &operator=(const FileDescriptor &) = delete;
+  int get() const { return fd_; }
+  // Closes now, reporting whether everything written reached the file.
+  bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+ private:
+  int fd_;
+};
+
+LSTATUS ErrorFromErrno(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    case ENOENT:
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    default:
+      return ERROR_WRITE_FAULT;
+  }
+}
+
+bool ReadAll(int fd, std::string *out) {
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    out->append(buffer, static_cast<size_t>(n));
+  }
+}
+
+bool WriteAll(int fd, const std::string &data) {
+  for (size_t done = 0; done < data.size();) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+RegistryFileState LoadRegistryFile(const std::string &path, RegistryTree *tree) {
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0)
+    return errno == ENOENT ? RegistryFileState::Missing : RegistryFileState::Unreadable;
+  std::string text;
+  if (!ReadAll(file.get(), &text)) return RegistryFileState::Unreadable;
+  RegistryTree parsed;
+  if (!ParseRegistryText(text, &parsed)) return RegistryFileState::Malformed;
+  *tree = std::move(parsed);
+  return RegistryFileState::Read;
+}
+
+LSTATUS SaveRegistryFile(const std::string &path, const RegistryTree &tree) {
+  std::string temporary = path + ".XXXXXX";
+  FileDescriptor file(::mkostemp(&temporary[0], O_CLOEXEC));
+  if (file.get() < 0) return ErrorFromErrno(errno);
+  struct stat existing;
+  mode_t mode = ::stat(path.c_str(), &existing) == 0 ? existing.st_mode & 07777 : 0644;
+  bool written = ::fchmod(file.get(), mode) == 0 &&
+                 WriteAll(file.get(), FormatRegistryText(tree)) && ::fsync(file.get()) == 0 &&
+                 file.Close() && ::rename(temporary.c_str(), path.c_str()) == 0;
+  if (written) return ERROR_SUCCESS;
+  LSTATUS error = ErrorFromErrno(errno);
+  ::unlink(temporary.c_str());
+  return error;
+}
+
+}  // namespace winplatform

@@ -1,0 +1,102 @@
+// The writing half of the registry API: each call is one read-modify-write
+// of the registry file.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/registry/registry_handles.h"
+#include "platform/registry/registry_store.h"
+#include "platform/registry/registry_text.h"
+
+namespace {
+
+using winplatform::KeyNode;
+using winplatform::KeyPath;
+using winplatform::RegistryTree;
+using winplatform::RegistryValue;
+
+// The value RegSetValueExW describes; false for what the file cannot hold.
+bool DecodeValue(LPCWSTR name, DWORD type, const BYTE *data, DWORD size, RegistryValue *value) {
+  value->name = name != nullptr ? name : L"";
+  value->type = type;
+  if (type == REG_DWORD) {
+    if (data == nullptr || size != 4) return false;
+    for (int i = 0; i < 4; ++i) value->number |= static_cast<DWORD>(data[i]) << (8 * i);
+  } else if (type == REG_SZ) {
+    if (data == nullptr && size != 0) return false;
+    std::wstring units(size / sizeof(wchar_t), L'\0');
+    if (!units.empty()) std::memcpy(&units[0], data, units.size() * sizeof(wchar_t));
+    value->text = units.substr(0, units.find(L'\0'));  // up to the terminator
+  } else {
+    return false;
+  }
+  return winplatform::IsStorableText(value->name) && winplatform::IsStorableText(value->text);
+}
+
+// Runs edit(key) on the key that hKey names, and saves what it changed.
+template <typename Edit>
+LSTATUS EditKey(HKEY hKey, Edit &&edit) {
+  std::optional<KeyPath> path = winplatform::KeyHandlePath(hKey);
+  if (!path) return ERROR_INVALID_HANDLE;
+  return winplatform::UpdateRegistry([&](RegistryTree &tree) -> LSTATUS {
+    KeyNode *key = tree.Find(*path);
+    return key != nullptr ? edit(tree, *key) : ERROR_KEY_DELETED;
+  });
+}
+
+}  // namespace
+
+extern "C" LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM,
+                                   void *, HKEY *phkResult, DWORD *lpdwDisposition) {
+  if (phkResult == nullptr) return ERROR_INVALID_PARAMETER;
+  *phkResult = nullptr;
+  KeyPath path;
+  if (!winplatform::SubkeyPath(hKey, lpSubKey, &path)) return ERROR_INVALID_HANDLE;
+  if (!std::all_of(path.names.begin(), path.names.end(), winplatform::IsStorableText))
+    return ERROR_INVALID_PARAMETER;
+  bool created = false;
+  LSTATUS status = winplatform::UpdateRegistry([&](RegistryTree &tree) {
+    tree.Create(path, &created);
+    return ERROR_SUCCESS;
+  });
+  if (status != ERROR_SUCCESS) return status;
+  if (lpdwDisposition != nullptr)
+    *lpdwDisposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+  *phkResult = winplatform::OpenKeyHandle(path);
+  return ERROR_SUCCESS;
+}
+
+extern "C" LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType,
+                                  const BYTE *lpData, DWORD cbData) {
+  RegistryValue value;
+  if (!DecodeValue(lpValueName, dwType, lpData, cbData, &value)) return ERROR_INVALID_PARAMETER;
+  return EditKey(hKey, [&](RegistryTree &, KeyNode &key) {
+    key.SetValue(value);
+    return ERROR_SUCCESS;
+  });
+}
+
+extern "C" LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
+  return EditKey(hKey, [&](RegistryTree &, KeyNode &key) {
+    return key.RemoveValue(lpValueName != nullptr ? lpValueName : L"") ? ERROR_SUCCESS
+                                                                       : ERROR_FILE_NOT_FOUND;
+  });
+}
+
+extern "C" LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
+  std::optional<KeyPath> base = winplatform::KeyHandlePath(hKey);
+  if (!base) return ERROR_INVALID_HANDLE;
+  KeyPath target = *base;
+  if (lpSubKey != nullptr) winplatform::AppendSubkeyPath(lpSubKey, &target);
+  return EditKey(hKey, [&](RegistryTree &tree, KeyNode &key) -> LSTATUS {
+    if (target.names.size() == base->names.size()) {  // the key itself is emptied
+      key.values.clear();
+      key.subkeys.clear();
+      return ERROR_SUCCESS;
+    }
+    KeyPath parentPath = target;
+    parentPath.names.pop_back();
+    KeyNode *parent = tree.Find(parentPath);
+    return parent != nullptr && parent->RemoveSubkey(target.names.back()) ? ERROR_SUCCESS
+                                                                          : ERROR_FILE_NOT_FOUND;
+  });
+}
