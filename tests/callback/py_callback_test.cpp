@@ -1,0 +1,168 @@
+// The callable holder: reference counts, argument building, errors raised by
+// the callable, and calls from threads that have never run Python.
+#include "callback/py_callback.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+#include "callback/py_gil_guard.h"
+#include "tests/fixtures/python_test_support.h"
+
+namespace {
+
+using python_test::Eval;
+using python_test::Exec;
+using python_test::Ref;
+using python_test::ReprOf;
+
+// A callable that appends its argument tuple to `calls`.
+PyObject *NewRecorder() {
+  EXPECT_TRUE(Exec("calls = []\ndef record(*args):\n    calls.append(args)\n"));
+  return Eval("record");
+}
+
+class Holder : public PyCallback {
+ public:
+  PyObject *held() const { return m_pCallback; }
+};
+
+PyObject *CallV(PyCallback &holder, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  PyObject *result = holder.CallCallbackV(format, args);
+  va_end(args);
+  return result;
+}
+
+int Occurrences(const std::string &text, const std::string &part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(PyCallback, SetCallbackHoldsOneReference) {
+  Ref first(Eval("lambda: None"));
+  Ref second(Eval("lambda: None"));
+  const Py_ssize_t firstCount = Py_REFCNT(first.get());
+  const Py_ssize_t secondCount = Py_REFCNT(second.get());
+  {
+    Holder holder;
+    EXPECT_EQ(holder.SetCallback(first.get()), first.get());
+    EXPECT_EQ(Py_REFCNT(first.get()), firstCount + 1);
+
+    EXPECT_EQ(holder.SetCallback(first.get()), first.get());
+    EXPECT_EQ(Py_REFCNT(first.get()), firstCount + 1) << "the same callable again";
+
+    EXPECT_EQ(holder.SetCallback(second.get()), second.get());
+    EXPECT_EQ(Py_REFCNT(first.get()), firstCount) << "replacing releases the old one";
+    EXPECT_EQ(Py_REFCNT(second.get()), secondCount + 1);
+
+    const Py_ssize_t noneCount = Py_REFCNT(Py_None);
+    EXPECT_EQ(holder.SetCallback(Py_None), nullptr);
+    EXPECT_EQ(holder.held(), nullptr) << "None is never stored";
+    EXPECT_EQ(Py_REFCNT(Py_None), noneCount);
+    EXPECT_EQ(Py_REFCNT(second.get()), secondCount);
+
+    holder.SetCallback(second.get());
+  }
+  EXPECT_EQ(Py_REFCNT(second.get()), secondCount) << "the destructor releases the callable";
+}
+
+TEST(PyCallback, FormatsBuildTheArguments) {
+  struct Case {
+    const char *name;
+    std::function<void(PyCallback &)> call;
+    const char *arguments;
+  };
+  const Case cases[] = {
+      {"su", [](PyCallback &c) { c.CallCallback("su", "MASK_UPDATE_COMPLETE", L"0x2a"); },
+       "('MASK_UPDATE_COMPLETE', u'0x2a')"},
+      {"one unit s", [](PyCallback &c) { c.CallCallback("s", "alone"); }, "('alone',)"},
+      {"one unit i", [](PyCallback &c) { c.CallCallback("i", 42); }, "(42,)"},
+      {"empty", [](PyCallback &c) { c.CallCallback(""); }, "()"},
+      {"null", [](PyCallback &c) { c.CallCallback(nullptr); }, "()"},
+  };
+  Ref recorder(NewRecorder());
+  Holder holder;
+  holder.SetCallback(recorder.get());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Exec("del calls[:]"));
+    c.call(holder);
+    EXPECT_EQ(ReprOf("calls"), std::string("[") + c.arguments + "]");
+  }
+}
+
+TEST(PyCallback, RaisingCallableIsPrintedAndCleared) {
+  ASSERT_TRUE(Exec("def boom(*args):\n    raise ValueError('boom from the callback')\n"));
+  Ref boom(Eval("boom"));
+  Holder holder;
+  holder.SetCallback(boom.get());
+
+  testing::internal::CaptureStderr();
+  PyObject *result = CallV(holder, "s", "x");
+  const std::string printed = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(result, nullptr);
+  EXPECT_EQ(PyErr_Occurred(), nullptr);
+  EXPECT_NE(printed.find("Traceback"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("ValueError: boom from the callback"), std::string::npos) << printed;
+}
+
+// Runs work on a new thread that has never run Python, with the
+// interpreter lock released meanwhile.
+void OnForeignThread(const std::function<void()> &work) {
+  PyAllowThreads letGo;
+  std::thread(work).join();
+}
+
+TEST(PyCallback, CallFromForeignThreadTakesTheLock) {
+  Ref recorder(NewRecorder());
+  Holder holder;
+  holder.SetCallback(recorder.get());
+  OnForeignThread([&] { holder.CallCallback("si", "from a thread", 7); });
+  EXPECT_EQ(ReprOf("calls"), "[('from a thread', 7)]");
+}
+
+TEST(PyCallback, RaisingCallableLetsTheForeignThreadGoOn) {
+  ASSERT_TRUE(Exec("def boom(*args):\n    raise KeyError('foreign')\n"));
+  Ref boom(Eval("boom"));
+  Holder holder;
+  holder.SetCallback(boom.get());
+  bool wentOn = false;
+  testing::internal::CaptureStderr();
+  OnForeignThread([&] {
+    holder.CallCallback("s", "x");
+    holder.CallCallback("s", "y");
+    wentOn = true;
+  });
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(wentOn);
+  EXPECT_EQ(Occurrences(printed, "KeyError: 'foreign'"), 2) << printed;
+}
+
+TEST(PyCallback, EmptyHolderReturnsWithoutTheLock) {
+  Holder holder;
+  // This thread keeps the interpreter lock: a call that tried to take it
+  // could not return.
+  std::promise<void> returned;
+  std::thread caller([&] {
+    holder.CallCallback("s", "nobody listens");
+    returned.set_value();
+  });
+  const bool done =
+      returned.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  if (!done) {
+    PyAllowThreads letGo;  // let the stuck call finish so that the thread can be joined
+    caller.join();
+  } else {
+    caller.join();
+  }
+  EXPECT_TRUE(done) << "CallCallback waited for the interpreter lock";
+}
+
+}  // namespace
