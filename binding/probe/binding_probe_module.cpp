@@ -67,6 +67,25 @@ PyObject *DescribeImage(IImageBuffer *image) {
   return Py_BuildValue("(iii)", image->GetWidth(), image->GetHeight(), image->GetBytesPerPixel());
 }
 
+// Locks the image, copies its bytes and unlocks it, as a consumer of images
+// does: (False, None) when the lock fails, (True, None) for a null buffer,
+// else (True, bytes).
+PyObject *ReadImage(IImageBuffer *image) {
+  if (image == nullptr) Py_RETURN_NONE;
+  BYTE *buffer = nullptr;
+  int width = 0;
+  int height = 0;
+  if (!image->LockBuffer(&buffer, &width, &height)) return Py_BuildValue("(OO)", Py_False, Py_None);
+  PyObject *pixels = nullptr;
+  if (buffer != nullptr) {
+    const Py_ssize_t size = static_cast<Py_ssize_t>(width) * height * image->GetBytesPerPixel();
+    pixels = PyString_FromStringAndSize(reinterpret_cast<const char *>(buffer), size);
+  }
+  image->UnlockBuffer();
+  if (buffer == nullptr) return Py_BuildValue("(OO)", Py_True, Py_None);
+  return Py_BuildValue("(ON)", Py_True, pixels);
+}
+
 IImageBuffer *SameImage(IImageBuffer *image) { return image; }
 void Nothing() {}
 char *StaticText() { return g_staticText; }
@@ -85,6 +104,7 @@ PyMethodDef g_functions[] = {
     BINDING_FUNCTION("echo_wide", Call<EchoWide, binding::WideText>),
     BINDING_FUNCTION("echo_object", Call<EchoObject, Object>),
     BINDING_FUNCTION("describe_image", Call<DescribeImage, Ptr<IImageBuffer>>),
+    BINDING_FUNCTION("read_image", Call<ReadImage, Ptr<IImageBuffer>>),
     BINDING_FUNCTION("same_image", Call<SameImage, Ptr<IImageBuffer>>),
     BINDING_FUNCTION("nothing", Call<Nothing>),
     BINDING_FUNCTION("static_text", Call<StaticText>),

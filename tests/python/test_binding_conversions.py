@@ -1,0 +1,157 @@
+"""Argument kinds and results, seen through _BindingProbe.
+
+Each probe function takes one argument kind and echoes what the native side
+received. A row of a table is (value, expected): expected is what the echo
+returns, or Refused(exception type, message).
+"""
+import unittest
+
+import Host
+import _BindingProbe as probe
+
+FLOAT_MAX = 3.4028234663852886e38
+
+
+class Refused(object):
+    def __init__(self, error, message):
+        self.error = error
+        self.message = message
+
+
+def refused(function, kind, error=TypeError):
+    return Refused(error, "in method '%s', argument 1 of type '%s'" % (function, kind))
+
+
+class FloatSubclass(float):
+    pass
+
+
+class UnicodeSubclass(unicode):
+    pass
+
+
+class CarriesThis(object):
+    def __init__(self, this):
+        self.this = this
+
+
+class ThisRaises(object):
+    @property
+    def this(self):
+        raise RuntimeError("no this here")
+
+
+class ConversionTest(unittest.TestCase):
+    def check_rows(self, function, rows):
+        for value, expected in rows:
+            if isinstance(expected, Refused):
+                with self.assertRaises(expected.error) as raised:
+                    function(value)
+                self.assertEqual(str(raised.exception), expected.message, repr(value))
+            else:
+                self.assertEqual(function(value), expected, repr(value))
+
+    def test_int(self):
+        no = refused("echo_int", "int")
+        self.check_rows(probe.echo_int, [
+            (5, 5), (True, 1), (False, 0), (2147483647L, 2147483647), (-2147483648, -2147483648),
+            (2147483648L, no), (2147483648, no), (-2147483649L, no), (2.5, no), ("1", no),
+            (None, no),
+        ])
+
+    def test_bool(self):
+        no = refused("echo_bool", "bool")
+        self.check_rows(probe.echo_bool, [
+            (True, True), (False, False), (7, True), (0, False), (1L, True),
+            (2.5, no), ("1", no), (None, no), (2 ** 40, no),
+        ])
+        self.assertIs(probe.echo_bool(7), True)
+
+    def test_double(self):
+        no = refused("echo_double", "double")
+        self.check_rows(probe.echo_double, [
+            (2.5, 2.5), (7, 7.0), (10 ** 20, 1e20), (FloatSubclass(1.5), 1.5), (True, 1.0),
+            (10 ** 400, no), ("1.0", no), (None, no),
+        ])
+
+    def test_float_is_narrowed_and_range_checked(self):
+        no = refused("echo_float", "float")
+        overflow = refused("echo_float", "float", OverflowError)
+        self.check_rows(probe.echo_float, [
+            (0.1, 0.10000000149011612), (FLOAT_MAX, FLOAT_MAX), (-FLOAT_MAX, -FLOAT_MAX), (3, 3.0),
+            (1e39, overflow), (-1e39, overflow), (float("inf"), overflow),
+            (float("-inf"), overflow), ("x", no), (None, no),
+        ])
+        nan = probe.echo_float(float("nan"))
+        self.assertNotEqual(nan, nan)
+
+    def test_char_pointer(self):
+        no = refused("echo_char", "char *")
+        self.check_rows(probe.echo_char, [
+            ("abc", "abc"), (None, None), (probe.static_text(), "probe text"),
+            (u"abc", no), (5, no), (probe.static_wide_text(), no),
+        ])
+
+    def test_string_with_length(self):
+        no = refused("echo_string_with_length", "char *")
+        self.check_rows(probe.echo_string_with_length, [
+            ("ab\0cdef", ("ab\0cdef", 7)), ("", ("", 0)), (None, (None, -1)),
+            (probe.static_text(), ("probe text", 10)), (u"abc", no),
+        ])
+
+    def test_wide_const_text_is_a_copy_released_after_the_call(self):
+        no = refused("echo_wide_const", "wchar_t const *")
+        # (text, copies alive during the call)
+        self.check_rows(probe.echo_wide_const, [
+            (u"\u20ac uro", (u"\u20ac uro", 1)), ("ascii", (u"ascii", 1)), (u"", (u"", 1)),
+            (None, (None, 0)), (probe.static_wide_text(), (u"wide probe text", 0)),
+            ("caf\xe9", no), (5, no), (probe.static_text(), no),
+        ])
+        self.assertEqual(probe.live_wide_copies(), 0)
+
+    def test_wide_const_copy_is_released_when_a_later_argument_is_refused(self):
+        with self.assertRaises(TypeError) as raised:
+            probe.echo_wide_const_then_int(u"text", "not an int")
+        self.assertEqual(str(raised.exception),
+                         "in method 'echo_wide_const_then_int', argument 2 of type 'int'")
+        self.assertEqual(probe.live_wide_copies(), 0)
+
+    def test_wide_text_takes_unicode_only(self):
+        no = Refused(TypeError, "Unicode string expected")
+        self.check_rows(probe.echo_wide, [
+            (u"\u20ac", u"\u20ac"), (UnicodeSubclass(u"sub"), u"sub"),
+            ("abc", no), (None, no), (probe.static_wide_text(), no),
+        ])
+
+    def test_wrapped_pointer(self):
+        image = Host.ImageBuffer(3, 2, 4)
+        no = refused("describe_image", "IImageBuffer *")
+        self.check_rows(probe.describe_image, [
+            (image, (3, 2, 4)), (image.this, (3, 2, 4)), (CarriesThis(image.this), (3, 2, 4)),
+            (CarriesThis(image), (3, 2, 4)), (None, None),
+            (ThisRaises(), no), (probe.static_text(), no), (5, no), ("abc", no),
+        ])
+
+    def test_object_passes_unchanged(self):
+        for value in (None, 5, "text", [1, 2], object()):
+            self.assertIs(probe.echo_object(value), value)
+
+    def test_results(self):
+        self.assertIsNone(probe.nothing())
+        self.assertIs(probe.echo_bool(1), True)
+        self.assertIs(type(probe.echo_int(-2147483648)), int)
+        image = Host.ImageBuffer(1, 1, 1)
+        same = probe.same_image(image)
+        self.assertFalse(same.own())
+        self.assertEqual(int(same), int(image.this))
+        self.assertIsNone(probe.same_image(None))
+
+    def test_wrong_count_is_the_interpreters_error(self):
+        for args in [(), (1, 2)]:
+            with self.assertRaises(TypeError) as raised:
+                probe.echo_int(*args)
+            self.assertIn("echo_int", str(raised.exception))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,153 @@
+"""The _Scrivant module as a whole: its function table, argument counts,
+overload dispatch of Scrivant_InitBuffer, null objects and registration."""
+import types
+import unittest
+
+import Scrivant
+import _Scrivant
+from scrivant_testing import EngineTestCase
+
+# The functions built so far, in table order.
+FUNCTIONS = [
+    "new_Scrivant", "delete_Scrivant", "Scrivant_Uninitialize", "Scrivant_InitBuffer",
+    "Scrivant_AllocateBuffer", "Scrivant_ReleaseBuffer", "Scrivant_swigregister",
+]
+STANDARD_ATTRIBUTES = ["__doc__", "__file__", "__name__", "__package__"]
+E_FAIL = -2147467259
+E_INVALIDARG = -2147024809
+
+INIT_BUFFER_MISMATCH = (
+    "Wrong number of arguments for overloaded function 'Scrivant_InitBuffer'.\n"
+    "  Possible C/C++ prototypes are:\n"
+    "    InitBuffer(char *,int,int,int,char *)\n"
+    "    InitBuffer(char *,int,int,int)\n")
+
+
+class ModuleTest(unittest.TestCase):
+    def test_holds_exactly_the_table_without_docstrings(self):
+        self.assertEqual(sorted(vars(_Scrivant)), sorted(FUNCTIONS + STANDARD_ATTRIBUTES))
+        self.assertIsNone(_Scrivant.__doc__)
+        for name in FUNCTIONS:
+            function = getattr(_Scrivant, name)
+            self.assertIsInstance(function, types.BuiltinFunctionType, name)
+            self.assertIsNone(function.__doc__, name)
+
+    def test_wrong_count_is_the_interpreters_type_error(self):
+        rows = [
+            ("new_Scrivant", (1,)),
+            ("delete_Scrivant", ()),
+            ("Scrivant_AllocateBuffer", ()),
+            ("Scrivant_ReleaseBuffer", (None, None)),
+            ("Scrivant_swigregister", ()),
+            ("Scrivant_swigregister", (Scrivant.Scrivant, Scrivant.Scrivant)),
+        ]
+        for name, args in rows:
+            with self.assertRaises(TypeError) as raised:
+                getattr(_Scrivant, name)(*args)
+            self.assertIn(name, str(raised.exception))
+
+    def test_swigregister_with_the_class_returns_none(self):
+        self.assertIsNone(_Scrivant.Scrivant_swigregister(Scrivant.Scrivant))
+
+    def test_new_scrivant_gives_an_owning_pointer_object(self):
+        this = _Scrivant.new_Scrivant()
+        try:
+            self.assertEqual(type(this).__name__, "PySwigObject")
+            self.assertIn("'Scrivant *'", repr(this))
+            self.assertIn("%x" % int(this), repr(this))
+            self.assertTrue(this.own())
+        finally:
+            _Scrivant.delete_Scrivant(this)
+        self.assertFalse(this.own())
+
+
+class CallTest(EngineTestCase):
+    def setUp(self):
+        super(CallTest, self).setUp()
+        self.scrivant = Scrivant.Scrivant()
+        self.addCleanup(self.__dict__.pop, "scrivant", None)
+        self.calls()
+
+    def test_null_or_foreign_object_is_refused(self):
+        for name in ["Scrivant_Uninitialize", "Scrivant_AllocateBuffer",
+                     "Scrivant_ReleaseBuffer"]:
+            for self_value in (None, 5, Scrivant.Scrivant.__new__(Scrivant.Scrivant)):
+                with self.assertRaises(TypeError) as raised:
+                    getattr(_Scrivant, name)(self_value)
+                self.assertEqual(str(raised.exception),
+                                 "in method '%s', argument 1 of type 'Scrivant *'" % name)
+        self.assertEqual(self.calls(), [])
+
+    def test_delete_of_none_deletes_nothing(self):
+        self.assertIsNone(_Scrivant.delete_Scrivant(None))
+        self.assertEqual(self.engine.live_engines(), 1)
+
+    def test_delete_disowns_and_deletes_once(self):
+        this = _Scrivant.new_Scrivant()
+        self.assertEqual(self.engine.live_engines(), 2)
+        self.assertIsNone(_Scrivant.delete_Scrivant(this))
+        self.assertFalse(this.own())
+        self.assertEqual(self.engine.live_engines(), 1)
+        del this
+        self.assertEqual(self.engine.live_engines(), 1)
+
+    def test_collecting_the_proxy_deletes_the_object(self):
+        del self.scrivant
+        self.assertEqual(self.engine.live_engines(), 0)
+
+    def test_methods_reach_the_engine(self):
+        s = self.scrivant
+        self.engine.set_result("ReleaseBuffer", E_INVALIDARG)
+        self.assertEqual([s.AllocateBuffer(), s.ReleaseBuffer(), s.Uninitialize()],
+                         [0, E_INVALIDARG, 0])
+        self.assertEqual(self.calls(), [("AllocateBuffer", []), ("ReleaseBuffer", [])])
+        self.assertEqual(s.AllocateBuffer(), E_FAIL)
+
+    def test_init_buffer_forms(self):
+        data = "ab\0cdef"
+        # (arguments after self, what reaches the engine's InitBuffer)
+        rows = [
+            ((data, 3, 4), [data, 7, 3, 4, None]),
+            ((data, 3, 4, None), [data, 7, 3, 4, None]),
+            (("abc", True, -1, "GRAY"), ["abc", 3, 1, -1, "GRAY"]),
+            (("", 3, 4), ["", 0, 3, 4, None]),
+        ]
+        for args, engine_args in rows:
+            self.assertEqual(_Scrivant.Scrivant_InitBuffer(self.scrivant, *args), 0)
+            self.assertEqual(self.calls(), [("InitBuffer", engine_args)], args)
+        # The engine wiped its private copy, not the caller's string.
+        self.assertEqual(data, "ab" + "\0" + "cdef")
+
+    def test_init_buffer_with_null_data_does_not_reach_the_engine(self):
+        self.assertEqual(self.scrivant.InitBuffer(None, 3, 4), E_FAIL)
+        self.assertEqual(self.calls(), [])
+
+    def test_init_buffer_without_a_matching_form(self):
+        rows = [
+            (self.scrivant, u"abc", 3, 4),
+            (self.scrivant, 5, 3, 4),
+            (self.scrivant, "abc", 2147483648L, 4),
+            (self.scrivant, "abc", 3, 4.0),
+            (self.scrivant, "abc", 3, 4, 5),
+            (self.scrivant, "abc", 3, 4, u"GRAY"),
+            (self.scrivant, "abc", 3),
+            (self.scrivant, "abc", 3, 4, None, None),
+            (5, "abc", 3, 4),
+            (),
+        ]
+        for args in rows:
+            with self.assertRaises(NotImplementedError) as raised:
+                _Scrivant.Scrivant_InitBuffer(*args)
+            self.assertEqual(str(raised.exception), INIT_BUFFER_MISMATCH)
+        self.assertEqual(self.calls(), [])
+
+    def test_init_buffer_refuses_a_null_object_after_dispatch(self):
+        for args in [(None, "abc", 3, 4), (None, "abc", 3, 4, None)]:
+            with self.assertRaises(TypeError) as raised:
+                _Scrivant.Scrivant_InitBuffer(*args)
+            self.assertEqual(str(raised.exception),
+                             "in method 'Scrivant_InitBuffer', argument 1 of type 'Scrivant *'")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,65 @@
+"""Pointer objects: their methods, their text, and what collecting an owning
+one does."""
+import subprocess
+import sys
+import textwrap
+import unittest
+
+import _BindingProbe as probe
+
+
+class MethodTest(unittest.TestCase):
+    def test_own_flag(self):
+        pointer = probe.static_text()
+        self.assertFalse(pointer.own())
+        # (call, its result, the flag afterwards)
+        rows = [
+            (lambda: pointer.acquire(), None, True),
+            (lambda: pointer.own(False), True, False),
+            (lambda: pointer.own(1), False, True),
+            (lambda: pointer.disown(), None, False),
+            (lambda: pointer.own(), False, False),
+        ]
+        for call, result, flag in rows:
+            self.assertEqual(call(), result)
+            self.assertIs(pointer.own(), flag)
+
+    def test_append_and_next(self):
+        first, second = probe.static_text(), probe.static_wide_text()
+        self.assertIsNone(first.next())
+        self.assertIsNone(first.append(second))
+        self.assertIs(first.next(), second)
+        with self.assertRaises(TypeError):
+            first.append("not a pointer object")
+        # A wide-text function finds the wchar_t * object further down the chain.
+        self.assertEqual(probe.echo_wide_const(first), (u"wide probe text", 0))
+
+    def test_text_names_type_and_address(self):
+        pointer = probe.static_text()
+        text = repr(pointer)
+        self.assertIn("'char *'", text)
+        self.assertNotIn("TCHAR", text)
+        self.assertIn("%x" % int(pointer), text)
+        self.assertEqual(str(pointer), text)
+        self.assertEqual(type(pointer).__name__, "PySwigObject")
+
+
+class CollectionTest(unittest.TestCase):
+    def test_owning_object_without_a_class_leaks_and_says_so(self):
+        code = textwrap.dedent("""
+            import Host, _RecordingEngine, _Scrivant
+            Host.CoInitialize()
+            _RecordingEngine.register()
+            this = _Scrivant.new_Scrivant()
+            del this
+            print "engines alive:", _RecordingEngine.live_engines()
+            _RecordingEngine.revoke()
+            """)
+        output = subprocess.check_output([sys.executable, "-c", code])
+        leak, alive = output.splitlines()
+        self.assertIn("'Scrivant *'", leak)
+        self.assertEqual(alive, "engines alive: 1")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,98 @@
+"""The host stand-in: image buffers and COM apartments."""
+import threading
+import unittest
+
+import Host
+import Scrivant
+import _BindingProbe as probe
+from scrivant_testing import EngineTestCase
+
+E_FAIL = -2147467259
+
+
+class ImageBufferTest(unittest.TestCase):
+    def test_sizes_and_pixels(self):
+        # (width, height, bytes per pixel, data, expected pixels)
+        rows = [
+            (2, 3, 4, None, "\0" * 24),
+            (2, 1, 1, "ab", "ab"),
+            (3, 1, 2, "\0\1\2\3\4\5", "\0\1\2\3\4\5"),
+            (0, 5, 4, None, ""),
+            (0, 5, 4, "", ""),
+        ]
+        for width, height, bytes_per_pixel, data, pixels in rows:
+            image = Host.ImageBuffer(width, height, bytes_per_pixel, data)
+            self.assertEqual((image.width, image.height, image.bytes_per_pixel, image.pixels),
+                             (width, height, bytes_per_pixel, pixels))
+            self.assertEqual(probe.describe_image(image), (width, height, bytes_per_pixel))
+
+    def test_refused_sizes_and_data(self):
+        rows = [
+            ((2, 2, 1, "abc"), ValueError),
+            ((2, 2, 1, "abcde"), ValueError),
+            ((-1, 2, 1), ValueError),
+            ((2, 2, 0), ValueError),
+            ((65536, 65536, 4), ValueError),
+            ((1, 1, 1, u"a"), TypeError),
+            ((1.5, 1, 1), TypeError),
+        ]
+        for args, error in rows:
+            self.assertRaises(error, Host.ImageBuffer, *args)
+
+    def test_pixels_can_be_replaced_with_as_many_bytes(self):
+        image = Host.ImageBuffer(2, 1, 1, "ab")
+        image.pixels = "cd"
+        self.assertEqual(image.pixels, "cd")
+        with self.assertRaises(ValueError):
+            image.pixels = "c"
+        self.assertEqual(image.pixels, "cd")
+
+    def test_this_is_an_owning_image_buffer_pointer(self):
+        image = Host.ImageBuffer(1, 1, 1)
+        self.assertIn("'IImageBuffer *'", repr(image.this))
+        self.assertTrue(image.this.own())
+
+    def test_lock_behaviours_and_counts(self):
+        # (behaviour, what a consumer reads, locks, unlocks)
+        rows = [
+            (Host.LOCK_NORMALLY, (True, "abcd"), 1, 1),
+            (Host.LOCK_FAILS, (False, None), 1, 0),
+            (Host.LOCK_GIVES_NULL_BUFFER, (True, None), 1, 1),
+        ]
+        for behaviour, read, locks, unlocks in rows:
+            image = Host.ImageBuffer(2, 2, 1, "abcd")
+            image.set_lock_behaviour(behaviour)
+            self.assertEqual(probe.read_image(image), read)
+            self.assertEqual((image.lock_count, image.unlock_count), (locks, unlocks))
+        self.assertRaises(ValueError, image.set_lock_behaviour, 3)
+
+    def test_accessors_refuse_what_is_not_a_host_image(self):
+        with self.assertRaises(TypeError) as raised:
+            Host.ImageBuffer.width.fget(probe.static_text())
+        self.assertEqual(str(raised.exception),
+                         "in method 'ImageBuffer_GetWidth', argument 1 of type 'IImageBuffer *'")
+
+
+class ApartmentTest(EngineTestCase):
+    def allocate_in_new_thread(self, enter_apartment):
+        results = []
+
+        def run():
+            if enter_apartment:
+                results.append(Host.CoInitialize())
+            results.append(Scrivant.Scrivant().AllocateBuffer())
+            if enter_apartment:
+                results.append(Host.CoUninitialize())
+
+        thread = threading.Thread(target=run)
+        thread.start()
+        thread.join()
+        return results
+
+    def test_an_object_gets_its_engine_only_inside_an_apartment(self):
+        self.assertEqual(self.allocate_in_new_thread(True), [0, 0, None])
+        self.assertEqual(self.allocate_in_new_thread(False), [E_FAIL])
+
+
+if __name__ == "__main__":
+    unittest.main()
