@@ -7,15 +7,9 @@
 
 #include "binding/arg_kind.h"
 #include "binding/pointer_conversion.h"
-#include "binding/shared_type_list.h"
-#include "binding/type_names.h"
+#include "binding/record_of.h"
 
 namespace binding {
-
-template <class T>
-TypeRecord *RecordOf() {
-  return FindType(Wrapped<T>::kType.mangled);
-}
 
 template <class T, bool kDisown = false>
 struct Ptr {

@@ -5,8 +5,7 @@
 
 #include "binding/pointer_conversion.h"
 #include "binding/py_ref.h"
-#include "binding/shared_type_list.h"
-#include "binding/type_names.h"
+#include "binding/record_of.h"
 
 // Unicode characters are handed over as wchar_t without conversion.
 static_assert(sizeof(wchar_t) == sizeof(Py_UNICODE), "the interpreter must be a UCS4 build");
@@ -19,7 +18,7 @@ int g_liveWideCopies = 0;
 template <class T>
 bool ConvertTextPointer(PyObject *object, T **text) {
   void *address = nullptr;
-  if (!ConvertPointer(object, FindType(Wrapped<T>::kType.mangled), &address)) return false;
+  if (!ConvertPointer(object, RecordOf<T>(), &address)) return false;
   *text = static_cast<T *>(address);
   return true;
 }

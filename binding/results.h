@@ -5,8 +5,7 @@
 #include <Python.h>
 
 #include "binding/pointer_object.h"
-#include "binding/shared_type_list.h"
-#include "binding/type_names.h"
+#include "binding/record_of.h"
 
 namespace binding {
 
@@ -23,7 +22,7 @@ inline PyObject *ToPython(PyObject *object) { return object; }
 template <class T>
 PyObject *WrapPointer(T *pointer, bool own) {
   if (pointer == nullptr) Py_RETURN_NONE;
-  TypeRecord *type = FindType(Wrapped<T>::kType.mangled);
+  TypeRecord *type = RecordOf<T>();
   if (type == nullptr) {
     PyErr_Format(PyExc_SystemError, "no type record for '%s'", Wrapped<T>::kType.str);
     return nullptr;

@@ -53,6 +53,9 @@ PyObject *EchoWideConst(const wchar_t *text) {
   return Py_BuildValue("(Ni)", WideText(text), WideConstText::LiveCopies());
 }
 
+// Arguments after a string with length are numbered one higher.
+int StringWithLengthThenInt(char *, int, int value) { return value; }
+
 PyObject *EchoWideConstThenInt(const wchar_t *text, int) { return WideText(text); }
 PyObject *EchoWide(wchar_t *text) { return WideText(text); }
 
@@ -99,6 +102,8 @@ PyMethodDef g_functions[] = {
     BINDING_FUNCTION("echo_float", Call<EchoFloat, Float>),
     BINDING_FUNCTION("echo_char", Call<EchoChar, CharPtr>),
     BINDING_FUNCTION("echo_string_with_length", Call<EchoStringWithLength, StringWithLength>),
+    BINDING_FUNCTION("string_with_length_then_int",
+                     Call<StringWithLengthThenInt, StringWithLength, Int>),
     BINDING_FUNCTION("echo_wide_const", Call<EchoWideConst, WideConstText>),
     BINDING_FUNCTION("echo_wide_const_then_int", Call<EchoWideConstThenInt, WideConstText, Int>),
     BINDING_FUNCTION("echo_wide", Call<EchoWide, binding::WideText>),

@@ -98,6 +98,12 @@ class ConversionTest(unittest.TestCase):
             ("ab\0cdef", ("ab\0cdef", 7)), ("", ("", 0)), (None, (None, -1)),
             (probe.static_text(), ("probe text", 10)), (u"abc", no),
         ])
+        # The length is a parameter of its own: the next argument is number 3.
+        self.assertEqual(probe.string_with_length_then_int("ab", 5), 5)
+        with self.assertRaises(TypeError) as raised:
+            probe.string_with_length_then_int("ab", "5")
+        self.assertEqual(str(raised.exception),
+                         "in method 'string_with_length_then_int', argument 3 of type 'int'")
 
     def test_wide_const_text_is_a_copy_released_after_the_call(self):
         no = refused("echo_wide_const", "wchar_t const *")
