@@ -1,0 +1,242 @@
+// The registry over its .reg file: lookups without regard to case, Windows'
+// query rules, malformed and missing files, writes read back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/registry/winreg.h"
+#include "tests/platform/temporary_registry.h"
+
+namespace {
+
+const wchar_t kKey[] = L"SoftWare\\Vandrel\\Tintara6";
+
+// The file as a person may write it: byte-order mark, CRLF, comments, blanks.
+const std::string kSample =
+    "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n"
+    "\r\n"
+    "; diagnostics\r\n"
+    "[HKEY_LOCAL_MACHINE\\SoftWare\\Vandrel\\Tintara6]\r\n"
+    "\"DumpMsg\"=dword:00000001\r\n"
+    "\"Path\"=\"C:\\\\dir \\\"quoted\\\"\"\r\n"
+    "\"Gr\xC3\xB6\xC3\x9F"
+    "e\"=\"wei\xC3\x9F\"\r\n"
+    "@=\"default\"\r\n"
+    "\r\n"
+    "[HKEY_CLASSES_ROOT\\CLSID]\r\n";
+
+struct Read {
+  LSTATUS status = ERROR_SUCCESS;
+  DWORD type = REG_NONE;
+  std::vector<BYTE> data;
+};
+
+// Opens root\subkey and reads a value with a buffer of the size asked for.
+Read ReadValue(HKEY root, const wchar_t *subkey, const wchar_t *name) {
+  HKEY key = nullptr;
+  Read read;
+  read.status = RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE, &key);
+  if (read.status != ERROR_SUCCESS) return read;
+  DWORD size = 0;
+  read.status = RegQueryValueExW(key, name, nullptr, &read.type, nullptr, &size);
+  if (read.status == ERROR_SUCCESS) {
+    read.data.resize(size);
+    read.status = RegQueryValueExW(key, name, nullptr, &read.type, read.data.data(), &size);
+  }
+  RegCloseKey(key);
+  return read;
+}
+
+std::vector<BYTE> Dword(DWORD value) {
+  return {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
+}
+
+std::vector<BYTE> Text(const std::wstring &text) {
+  auto *first = reinterpret_cast<const BYTE *>(text.c_str());
+  return std::vector<BYTE>(first, first + (text.size() + 1) * sizeof(wchar_t));
+}
+
+void ExpectValue(const Read &read, DWORD type, const std::vector<BYTE> &data) {
+  EXPECT_EQ(read.status, ERROR_SUCCESS);
+  EXPECT_EQ(read.type, type);
+  EXPECT_EQ(read.data, data);
+}
+
+TEST(Registry, LooksUpKeysAndValuesWithoutRegardToCase) {
+  TemporaryRegistry registry;
+  registry.Write(kSample);
+  struct Case {
+    HKEY root;
+    const wchar_t *subkey, *name;
+    DWORD type;
+    std::vector<BYTE> data;
+  } cases[] = {
+      {HKEY_LOCAL_MACHINE, L"software\\VANDREL\\tintara6", L"dumpmsg", REG_DWORD, Dword(1)},
+      {HKEY_LOCAL_MACHINE, kKey, L"PATH", REG_SZ, Text(L"C:\\dir \"quoted\"")},
+      {HKEY_LOCAL_MACHINE, kKey, L"Gr\u00f6\u00dfe", REG_SZ, Text(L"wei\u00df")},
+      {HKEY_LOCAL_MACHINE, kKey, nullptr, REG_SZ, Text(L"default")},
+      {HKEY_LOCAL_MACHINE, kKey, L"", REG_SZ, Text(L"default")},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name != nullptr ? c.name : L"(null)");
+    ExpectValue(ReadValue(c.root, c.subkey, c.name), c.type, c.data);
+  }
+  // Keys above a section exist too; the roots are keys of their own.
+  HKEY key = nullptr;
+  for (const wchar_t *subkey : {L"SOFTWARE", L"SoftWare\\Vandrel\\", L"", L"CLSID"}) {
+    HKEY root = std::wstring(subkey) == L"CLSID" ? HKEY_CLASSES_ROOT : HKEY_LOCAL_MACHINE;
+    EXPECT_EQ(RegOpenKeyExW(root, subkey, 0, KEY_READ, &key), ERROR_SUCCESS) << subkey;
+    EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(key, nullptr);
+}
+
+TEST(Registry, QueryFollowsTheBufferRules) {
+  TemporaryRegistry registry;
+  registry.Write(kSample);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
+  const DWORD textSize = sizeof(L"default");
+
+  DWORD type = REG_NONE, size = 0;
+  EXPECT_EQ(RegQueryValueExW(key, L"", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, textSize);
+  EXPECT_EQ(type, DWORD(REG_SZ));
+
+  BYTE small[4] = {0xAA, 0xAA, 0xAA, 0xAA};
+  size = sizeof small;
+  EXPECT_EQ(RegQueryValueExW(key, L"", nullptr, &type, small, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, textSize);
+
+  // The diagnostics read: a DWORD into a 4-byte buffer without a type.
+  DWORD number = 0;
+  size = sizeof number;
+  EXPECT_EQ(
+      RegQueryValueExW(key, L"DumpMsg", nullptr, nullptr, reinterpret_cast<BYTE *>(&number), &size),
+      ERROR_SUCCESS);
+  EXPECT_EQ(number, 1u);
+
+  EXPECT_EQ(RegQueryValueExW(key, L"Absent", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(key, L"DumpMsg", nullptr, &type, nullptr, &size),
+            ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
+}
+
+TEST(Registry, MalformedFileReadsAsEmpty) {
+  const std::string header = TemporaryRegistry::kHeader;
+  const std::string section = "[HKEY_LOCAL_MACHINE\\SoftWare\\Vandrel\\Tintara6]\n";
+  struct Case {
+    const char *what;
+    std::string text;
+  } cases[] = {
+      {"no header", section + "\"DumpMsg\"=dword:00000001\n"},
+      {"wrong header", "REGEDIT4\n\n" + section},
+      {"comment before the header", "; note\n" + header + section},
+      {"value before any section", header + "\"DumpMsg\"=dword:00000001\n" + section},
+      {"unknown root", header + "[HKEY_USERS\\x]\n" + section},
+      {"short root form", header + "[HKLM\\SoftWare\\Vandrel\\Tintara6]\n"},
+      {"empty key name", header + "[HKEY_LOCAL_MACHINE\\SoftWare\\\\Vandrel]\n" + section},
+      {"unclosed section", header + "[HKEY_LOCAL_MACHINE\\SoftWare\n" + section},
+      {"bad escape", header + section + "\"Path\"=\"C:\\dir\"\n"},
+      {"unterminated text", header + section + "\"Path\"=\"abc\n"},
+      {"text after the data", header + section + "\"Path\"=\"abc\" x\n"},
+      {"dword too long", header + section + "\"DumpMsg\"=dword:000000001\n"},
+      {"dword not hex", header + section + "\"DumpMsg\"=dword:0000000g\n"},
+      {"unsupported type", header + section + "\"Data\"=hex:01,02\n"},
+      {"deletion entry", header + section + "\"DumpMsg\"=-\n"},
+      {"no equals sign", header + section + "\"DumpMsg\"\n"},
+      {"stray line", header + section + "DumpMsg=1\n"},
+      {"invalid UTF-8", header + section + "\"Path\"=\"\xC3\x28\"\n"},
+  };
+  TemporaryRegistry registry;
+  for (const Case &c : cases) {
+    registry.Write(c.text);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND)
+        << c.what;
+  }
+  // A write leaves a malformed file alone rather than replace it.
+  registry.Write(cases[0].text);
+  HKEY key = nullptr;
+  EXPECT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+      ERROR_BADDB);
+  EXPECT_EQ(registry.Read(), cases[0].text);
+}
+
+TEST(Registry, MissingFileIsEmptyAndTheFirstWriteCreatesIt) {
+  TemporaryRegistry registry;
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                            &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+  RegCloseKey(key);
+  EXPECT_EQ(registry.Read(), std::string(TemporaryRegistry::kHeader) +
+                                 "[HKEY_LOCAL_MACHINE\\SoftWare]\n\n"
+                                 "[HKEY_LOCAL_MACHINE\\SoftWare\\Vandrel]\n\n"
+                                 "[HKEY_LOCAL_MACHINE\\SoftWare\\Vandrel\\Tintara6]\n\n");
+
+  // Only the file is created, never its folder.
+  setenv("SCRIVANT_REGISTRY_FILE", (registry.folder() + "/absent/registry.reg").c_str(), 1);
+  EXPECT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+      ERROR_PATH_NOT_FOUND);
+}
+
+TEST(Registry, WritesReadBack) {
+  TemporaryRegistry registry;
+  registry.Write(kSample);
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\vandrel\\Tintara6\\New", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+  const std::wstring text = L"a\\b \"c\" \u00e9";
+  std::vector<BYTE> textBytes = Text(text), number = Dword(0xDEADBEEF);
+  EXPECT_EQ(RegSetValueExW(key, L"Text", 0, REG_SZ, textBytes.data(), DWORD(textBytes.size())),
+            ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(key, L"Count", 0, REG_DWORD, number.data(), 4), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(key, L"Count", 0, REG_BINARY, number.data(), 4),
+            ERROR_INVALID_PARAMETER);
+  std::vector<BYTE> lineBreak = Text(L"two\nlines");
+  EXPECT_EQ(RegSetValueExW(key, L"Bad", 0, REG_SZ, lineBreak.data(), DWORD(lineBreak.size())),
+            ERROR_INVALID_PARAMETER);
+  RegCloseKey(key);
+
+  // The existing keys kept the case in which they were written.
+  const wchar_t kNew[] = L"SoftWare\\Vandrel\\Tintara6\\new";
+  ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kNew, L"text"), REG_SZ, textBytes);
+  ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kNew, L"COUNT"), REG_DWORD, number);
+  ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kKey, L"DumpMsg"), REG_DWORD, Dword(1));
+  std::string file = registry.Read();
+  EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\SoftWare\\Vandrel\\Tintara6\\New]\n"
+                      "\"Text\"=\"a\\\\b \\\"c\\\" \xC3\xA9\"\n"
+                      "\"Count\"=dword:deadbeef\n"),
+            std::string::npos)
+      << file;
+
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueW(key, L"dumpmsg"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueW(key, L"dumpmsg"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteTreeW(key, L"NEW"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteTreeW(key, L"NEW"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kKey, L"DumpMsg").status, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kNew, L"Text").status, ERROR_FILE_NOT_FOUND);
+  ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kKey, L"Path"), REG_SZ, Text(L"C:\\dir \"quoted\""));
+
+  // Deleting the key itself: an open handle then names a key that is gone.
+  EXPECT_EQ(RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"software\\vandrel"), ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(key, L"Path", nullptr, nullptr, nullptr, nullptr), ERROR_KEY_DELETED);
+  RegCloseKey(key);
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SoftWare", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+}  // namespace
