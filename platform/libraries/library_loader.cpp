@@ -18,10 +18,12 @@ bool NamesEventTraceLibrary(std::string_view name) {
          winplatform::EqualsIgnoreCase(wide, L"advapi32");
 }
 
-// The folder this library was loaded from, with a trailing slash.
+// The folder this library was loaded from, with a trailing slash. Asked with
+// the address of a function of this file that nothing can interpose, so an
+// executable that defines its own LoadLibraryA cannot move the answer.
 std::string OwnFolder() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void *>(&LoadLibraryA), &info) == 0 || info.dli_fname == nullptr)
+  if (dladdr(reinterpret_cast<void *>(&OwnFolder), &info) == 0 || info.dli_fname == nullptr)
     return "";
   std::string path = info.dli_fname;
   return path.substr(0, path.rfind('/') + 1);
