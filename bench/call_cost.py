@@ -69,27 +69,27 @@ class Setup(object):
         Host.CoInitialize()
         _RecordingEngine.register()
         self.ours = Scrivant.Scrivant()
-        self.cases = [
-            Case("floor", "floor, METH_VARARGS", "f(p)", {"f": _CallFloor.call, "p": self.ours.this}),
-            Case("floor_o", "floor, METH_O", "f(p)", {"f": _CallFloor.call_o, "p": self.ours.this}),
-            Case("ours_wrapper", "_Scrivant wrapper", "f(p)",
-                 {"f": _Scrivant.Scrivant_AllocateBuffer, "p": self.ours.this}),
-        ]
-        self.swig = None
         try:
             import ScrivantSwig
             import _ScrivantSwig
         except ImportError as error:
             print "SWIG module not available (%s): its rows are skipped" % error
-        else:
-            self.swig = ScrivantSwig.Scrivant()
-            self.cases.append(Case("swig_wrapper", "SWIG wrapper", "f(p)",
-                                   {"f": _ScrivantSwig.Scrivant_AllocateBuffer, "p": self.swig.this}))
-        self.cases.append(Case("ours_proxy", "_Scrivant proxy method", "s.AllocateBuffer()",
-                               {"s": self.ours}))
-        if self.swig is not None:
-            self.cases.append(Case("swig_proxy", "SWIG proxy method", "s.AllocateBuffer()",
-                                   {"s": self.swig}))
+            ScrivantSwig = _ScrivantSwig = None
+        self.swig = ScrivantSwig.Scrivant() if ScrivantSwig else None
+        # key, label, statement, its names; rows whose names are missing are left out
+        rows = [
+            ("floor", "floor, METH_VARARGS", "f(p)", dict(f=_CallFloor.call, p=self.ours.this)),
+            ("floor_o", "floor, METH_O", "f(p)", dict(f=_CallFloor.call_o, p=self.ours.this)),
+            ("ours_wrapper", "_Scrivant wrapper", "f(p)",
+             dict(f=_Scrivant.Scrivant_AllocateBuffer, p=self.ours.this)),
+            ("swig_wrapper", "SWIG wrapper", "f(p)",
+             dict(f=_ScrivantSwig and _ScrivantSwig.Scrivant_AllocateBuffer,
+                  p=self.swig and self.swig.this)),
+            ("ours_proxy", "_Scrivant proxy method", "s.AllocateBuffer()", dict(s=self.ours)),
+            ("swig_proxy", "SWIG proxy method", "s.AllocateBuffer()", dict(s=self.swig)),
+        ]
+        self.cases = [Case(*row) for row in rows
+                      if all(value is not None for value in row[3].values())]
         self._check_engine()
 
     def _check_engine(self):
@@ -166,7 +166,7 @@ def print_ratios(figures, columns):
 
 
 def report_times(setup, rounds):
-    print "ns per call of AllocateBuffer through each path (%d rounds, floor = empty function)" % rounds
+    print "ns per call, %d rounds (every row but the floors calls AllocateBuffer)" % rounds
     print "%-30s %10s %10s" % ("call", "min", "median")
     figures = {}
     for case in setup.cases:
@@ -200,7 +200,8 @@ def report_instructions(setup, calls):
     # The difference between two runs that differ only in the number of
     # calls cancels start-up, imports and teardown.
     print
-    print "instructions per call under callgrind (difference of %d and %d calls)" % (calls, 2 * calls)
+    print "instructions per call under callgrind (%d calls less %d calls, over %d)" % (
+        2 * calls, calls, calls)
     print "%-30s %10s" % ("call", "instr")
     figures = {}
     for case in setup.cases:
