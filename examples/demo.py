@@ -4,8 +4,10 @@ Usage: demo.py BUILD_DIR   (make demo runs it)
 
 The demo works in a registry file of its own: it turns the diagnostic
 messages on with the `reg` tool, registers a draw engine for the view, and
-shows the lines the module writes while a Scrivant object lives.
+after each step shows the lines the module wrote to the debugger output
+(standard error).
 """
+import contextlib
 import os
 import shutil
 import subprocess
@@ -19,14 +21,16 @@ E_FAIL = -2147467259
 
 
 def reg(build, *args):
-    subprocess.check_call([os.path.join(build, "bin", "reg")] + list(args))
+    print("  $ reg " + " ".join(args))
+    with open(os.devnull, "w") as quiet:
+        subprocess.check_call([os.path.join(build, "bin", "reg")] + list(args), stdout=quiet)
 
 
 def prepare_registry(build, folder):
     """A registry file with the diagnostics on and an engine registered."""
     path = os.path.join(folder, "registry.reg")
     os.environ["SCRIVANT_REGISTRY_FILE"] = path
-    reg(build, "add", DIAG_KEY, "/v", "DumpMsg", "/t", "REG_DWORD", "/d", "1", "/f")
+    print("Registry file of this run: %s" % path)
     engine = os.path.join(build, "lib", "libdrawengine.so")
     label = "the draw engine"
     if not os.path.exists(engine):
@@ -34,44 +38,70 @@ def prepare_registry(build, folder):
         # fixtures answers for it: it accepts every call and draws nothing.
         engine = os.path.join(build, "lib", "librecording_engine.so")
         label = "the recording engine (a test fixture that draws nothing)"
+    reg(build, "add", DIAG_KEY, "/v", "DumpMsg", "/t", "REG_DWORD", "/d", "1", "/f")
     reg(build, "add", r"HKCR\CLSID\%s\InprocServer32" % ENGINE_CLSID, "/ve", "/d", engine, "/f")
-    print("registry file: %s" % path)
-    print("engine:        %s" % label)
-    return path
+    print("Draw engine: %s" % label)
+
+
+@contextlib.contextmanager
+def debugger_output():
+    """Shows what native code writes to standard error inside the block."""
+    sys.stdout.flush()
+    saved = os.dup(2)
+    sink = tempfile.TemporaryFile()
+    os.dup2(sink.fileno(), 2)
+    try:
+        yield
+    finally:
+        os.dup2(saved, 2)
+        os.close(saved)
+        sink.seek(0)
+        for line in sink.read().splitlines():
+            print("      | " + line)
+        sink.close()
 
 
 def show(label, value):
-    meaning = " (E_FAIL: no engine)" if value == E_FAIL else ""
-    print("  %-34s -> %r%s" % (label, value, meaning))
+    meaning = "   (E_FAIL: no engine)" if value == E_FAIL else ""
+    print("  %-30s -> %r%s" % (label, value, meaning))
 
 
-def lifecycle():
+def in_apartment():
     import Host
     import Scrivant
 
-    print("\n1. In a COM apartment, as the user interface's thread is:")
+    print("\n1. A view on the user interface's thread, inside a COM apartment")
     Host.CoInitialize()
-    view = Scrivant.Scrivant()
+    with debugger_output():
+        view = Scrivant.Scrivant()
     photo = "\x80\x80\x80\xff" * 4  # a 2 x 2 grey photo, BGRA
     show("InitBuffer(photo, 2, 2)", view.InitBuffer(photo, 2, 2))
     show("AllocateBuffer()", view.AllocateBuffer())
     show("ReleaseBuffer()", view.ReleaseBuffer())
-    show("Uninitialize()", view.Uninitialize())
-    show("AllocateBuffer() after it", view.AllocateBuffer())
-    del view
+    with debugger_output():
+        show("Uninitialize()", view.Uninitialize())
+    show("AllocateBuffer() afterwards", view.AllocateBuffer())
+    print("  del view")
+    with debugger_output():
+        del view
     Host.CoUninitialize()
 
-    print("\n2. On a thread outside any apartment, the object has no engine:")
+
+def outside_apartment():
+    import Scrivant
+
+    print("\n2. A view made on a thread outside any apartment gets no engine")
     results = []
 
-    def outside():
+    def work():
         orphan = Scrivant.Scrivant()
         results.append(orphan.AllocateBuffer())
         del orphan
 
-    worker = threading.Thread(target=outside)
-    worker.start()
-    worker.join()
+    with debugger_output():
+        worker = threading.Thread(target=work)
+        worker.start()
+        worker.join()
     show("AllocateBuffer()", results[0])
 
 
@@ -80,23 +110,8 @@ def main():
     folder = tempfile.mkdtemp(prefix="scrivant-demo-")
     try:
         prepare_registry(build, folder)
-        # The diagnostic lines go to the debugger output, standard error here;
-        # the demo collects them to show them after each step.
-        log_path = os.path.join(folder, "debug-output.txt")
-        sys.stdout.flush()
-        saved = os.dup(2)
-        log = os.open(log_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
-        os.dup2(log, 2)
-        try:
-            lifecycle()
-        finally:
-            sys.stdout.flush()
-            os.dup2(saved, 2)
-            os.close(log)
-        print("\nDebugger output while the objects lived:")
-        with open(log_path) as f:
-            for line in f:
-                print("  | " + line.rstrip("\n"))
+        in_apartment()
+        outside_apartment()
     finally:
         shutil.rmtree(folder)
 
