@@ -17,6 +17,7 @@ import re
 import subprocess
 import sys
 import time
+from distutils.spawn import find_executable
 
 S_OK = 0
 UNROLL = 10  # calls per loop iteration, so the loop itself costs little
@@ -231,7 +232,9 @@ def main():
             return
         measure(setup, args.rounds, args.round_seconds)
         report_times(setup, args.rounds)
-        if args.instructions:
+        if args.instructions and not find_executable("valgrind"):
+            print "\nvalgrind is not installed: no instruction counts"
+        elif args.instructions:
             report_instructions(setup, args.calls)
     finally:
         gc.enable()
