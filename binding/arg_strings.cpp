@@ -4,7 +4,7 @@
 #include <cwchar>
 
 #include "binding/pointer_conversion.h"
-#include "binding/py_ref.h"
+#include "callback/py_ref.h"
 #include "binding/record_of.h"
 
 // Unicode characters are handed over as wchar_t without conversion.

@@ -1,7 +1,7 @@
 #include "binding/pointer_conversion.h"
 
 #include "binding/pointer_object.h"
-#include "binding/py_ref.h"
+#include "callback/py_ref.h"
 #include "binding/shared_type_list.h"
 
 namespace binding {

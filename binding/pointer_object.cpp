@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "binding/py_ref.h"
+#include "callback/py_ref.h"
 
 namespace binding {
 namespace {

@@ -4,24 +4,12 @@
 #include <cstring>
 
 #include "callback/py_gil_guard.h"
+#include "callback/py_ref.h"
 
 // The "u" build format hands wchar_t text to the interpreter without a copy.
 static_assert(sizeof(wchar_t) == sizeof(Py_UNICODE), "the interpreter must be a UCS4 build");
 
 namespace {
-
-// Owns one reference; drops it at the end of the scope.
-class PyRef {
- public:
-  explicit PyRef(PyObject *object) : m_object(object) {}
-  ~PyRef() { Py_XDECREF(m_object); }
-  PyRef(const PyRef &) = delete;
-  PyRef &operator=(const PyRef &) = delete;
-  PyObject *get() const { return m_object; }
-
- private:
-  PyObject *m_object;
-};
 
 // The argument object for a call: null for no arguments. A format of one unit
 // is wrapped in parentheses so that it still gives a one-element tuple.

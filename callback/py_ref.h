@@ -4,8 +4,6 @@
 
 #include <Python.h>
 
-namespace binding {
-
 class PyRef {
  public:
   PyRef() = default;
@@ -40,5 +38,3 @@ class PyRef {
  private:
   PyObject *m_object = nullptr;
 };
-
-}  // namespace binding
