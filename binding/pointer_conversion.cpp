@@ -1,8 +1,8 @@
 #include "binding/pointer_conversion.h"
 
 #include "binding/pointer_object.h"
-#include "callback/py_ref.h"
 #include "binding/shared_type_list.h"
+#include "callback/py_ref.h"
 
 namespace binding {
 namespace {
@@ -15,6 +15,40 @@ PyObject *ThisName() {
   return name;
 }
 
+// Whether `type` and its bases define no attribute "this". The answer for the
+// last type asked is kept while the type's version tag, which the
+// interpreter renews whenever the type or a base changes, stays the same.
+bool TypeLacksThis(PyTypeObject *type) {
+  static PyTypeObject *s_lastType = nullptr;
+  static unsigned int s_lastVersion = 0;
+  const bool versioned = PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG);
+  if (versioned && type == s_lastType && type->tp_version_tag == s_lastVersion) return true;
+  if (_PyType_Lookup(type, ThisName()) != nullptr) return false;
+  if (PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) {
+    s_lastType = type;
+    s_lastVersion = type->tp_version_tag;
+  }
+  return true;
+}
+
+// The attribute "this" of `object` (a new reference), or null with an error
+// set. A proxy instance keeps it in its own dictionary: when its type reads
+// attributes the generic way and defines no "this" of its own, the
+// dictionary's entry is the attribute, found without the full lookup.
+PyObject *GetThis(PyObject *object) {
+  PyTypeObject *type = Py_TYPE(object);
+  if (type->tp_getattro == PyObject_GenericGetAttr && TypeLacksThis(type)) {
+    PyObject **dict = _PyObject_GetDictPtr(object);
+    if (dict != nullptr && *dict != nullptr) {
+      if (PyObject *value = PyDict_GetItem(*dict, ThisName())) {
+        Py_INCREF(value);
+        return value;
+      }
+    }
+  }
+  return PyObject_GetAttr(object, ThisName());
+}
+
 // The pointer object `object` is or carries under "this" (a new reference),
 // or null; errors of the lookup are cleared.
 PyRef FindPointerObject(PyObject *object) {
@@ -22,7 +56,7 @@ PyRef FindPointerObject(PyObject *object) {
   PyRef current = PyRef::Borrow(object);
   for (int depth = 0; depth <= kMaxThisDepth; ++depth) {
     if (IsPointerObject(current.get())) return current;
-    current.reset(PyObject_GetAttr(current.get(), ThisName()));
+    current.reset(GetThis(current.get()));
     if (!current) {
       PyErr_Clear();
       return PyRef();
@@ -31,10 +65,10 @@ PyRef FindPointerObject(PyObject *object) {
   return PyRef();
 }
 
-// The address as the expected type, walking the chain of appended pointer
-// objects; null pointer object when none matches.
+// The address as the expected type, walking from the pointer object `found`
+// along the chain of appended ones; null pointer object when none matches.
 PointerObject *MatchType(PyObject *found, TypeRecord *expected, void **address) {
-  for (PyObject *link = found; link != nullptr && IsPointerObject(link);) {
+  for (PyObject *link = found; link != nullptr;) {
     PointerObject *pointer = reinterpret_cast<PointerObject *>(link);
     if (pointer->ty == expected) {
       *address = pointer->ptr;
@@ -47,6 +81,7 @@ PointerObject *MatchType(PyObject *found, TypeRecord *expected, void **address) 
       }
     }
     link = pointer->next;
+    if (link != nullptr && !IsPointerObject(link)) break;
   }
   return nullptr;
 }

@@ -144,13 +144,16 @@ PyTypeObject MakeType() {
 
 PyTypeObject *PointerObjectType() {
   static PyTypeObject type = MakeType();
-  static const bool ready = PyType_Ready(&type) == 0;
-  return ready ? &type : nullptr;
+  static PyTypeObject *const ready = PyType_Ready(&type) == 0 ? &type : nullptr;
+  return ready;
 }
 
 bool IsPointerObject(PyObject *object) {
+  // Our own type is known without a name comparison: every object of it
+  // was made after the type was readied.
+  static PyTypeObject *const ours = PointerObjectType();
   PyTypeObject *type = Py_TYPE(object);
-  return type == PointerObjectType() || std::strcmp(type->tp_name, kTypeName) == 0;
+  return type == ours || std::strcmp(type->tp_name, kTypeName) == 0;
 }
 
 PyObject *NewPointerObject(void *address, TypeRecord *type, bool own) {

@@ -61,9 +61,15 @@ class Call {
   static bool Matches(PyObject *args) { return CheckAll(args, Indices()); }
 
  private:
+  // A tuple of the right size is read directly; any other goes through the
+  // interpreter's unpacking, which raises its own TypeError for the count.
   template <std::size_t... I>
   static bool Unpack(const char *function, PyObject *args, PyObject **items,
                      std::index_sequence<I...>) {
+    if (PyTuple_Check(args) && PyTuple_GET_SIZE(args) == kCount) {
+      ((items[I] = PyTuple_GET_ITEM(args, I)), ...);
+      return true;
+    }
     return PyArg_UnpackTuple(args, function, kCount, kCount, &items[I]...) != 0;
   }
 
