@@ -9,10 +9,14 @@ function(scrivant_python_module name)
   file(WRITE "${map}" "{ global: init${name}; local: *; };\n")
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".so"
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY "${SCRIVANT_PYTHON_DIR}"
     BUILD_RPATH "$ORIGIN/../lib")
   target_link_options(${name} PRIVATE "-Wl,--version-script=${map}" "-Wl,--no-undefined")
   target_link_libraries(${name} PRIVATE python27 ${ARG_LIBS})
+  # Everything is hidden but the init function, which the interpreter looks up.
+  target_compile_definitions(${name} PRIVATE
+    [[PyMODINIT_FUNC=extern "C" __attribute__((visibility("default"))) void]])
   if(ARG_PROXY)
     get_filename_component(proxy_name "${ARG_PROXY}" NAME)
     add_custom_command(TARGET ${name} POST_BUILD
