@@ -56,6 +56,15 @@ def _compile_loop(stmt, params):
     return namespace["loop"]
 
 
+def _swig_module(name):
+    """The SWIG proxy module and its extension, or (None, None)."""
+    try:
+        return __import__(name), __import__("_" + name)
+    except ImportError as error:
+        print "SWIG module %s not available (%s): its rows are skipped" % (name, error)
+        return None, None
+
+
 class Setup(object):
     """The objects under measurement, built inside an apartment."""
 
@@ -70,13 +79,10 @@ class Setup(object):
         Host.CoInitialize()
         _RecordingEngine.register()
         self.ours = Scrivant.Scrivant()
-        try:
-            import ScrivantSwig
-            import _ScrivantSwig
-        except ImportError as error:
-            print "SWIG module not available (%s): its rows are skipped" % error
-            ScrivantSwig = _ScrivantSwig = None
-        self.swig = ScrivantSwig.Scrivant() if ScrivantSwig else None
+        ScrivantSwig, _ScrivantSwig = _swig_module("ScrivantSwig")
+        ScrivantSwigVarargs, _ScrivantSwigVarargs = _swig_module("ScrivantSwigVarargs")
+        self.swig = ScrivantSwig and ScrivantSwig.Scrivant()
+        self.swig_varargs = ScrivantSwigVarargs and ScrivantSwigVarargs.Scrivant()
         # key, label, statement, its names; rows whose names are missing are left out
         rows = [
             ("floor", "floor, METH_VARARGS", "f(p)", dict(f=_CallFloor.call, p=self.ours.this)),
@@ -86,8 +92,13 @@ class Setup(object):
             ("swig_wrapper", "SWIG wrapper", "f(p)",
              dict(f=_ScrivantSwig and _ScrivantSwig.Scrivant_AllocateBuffer,
                   p=self.swig and self.swig.this)),
+            ("swig_varargs_wrapper", "SWIG -nofastunpack wrapper", "f(p)",
+             dict(f=_ScrivantSwigVarargs and _ScrivantSwigVarargs.Scrivant_AllocateBuffer,
+                  p=self.swig_varargs and self.swig_varargs.this)),
             ("ours_proxy", "_Scrivant proxy method", "s.AllocateBuffer()", dict(s=self.ours)),
             ("swig_proxy", "SWIG proxy method", "s.AllocateBuffer()", dict(s=self.swig)),
+            ("swig_varargs_proxy", "SWIG -nofastunpack proxy", "s.AllocateBuffer()",
+             dict(s=self.swig_varargs)),
         ]
         self.cases = [Case(*row) for row in rows
                       if all(value is not None for value in row[3].values())]
@@ -96,7 +107,8 @@ class Setup(object):
     def _check_engine(self):
         # A Scrivant without an engine answers E_FAIL at once, which would
         # measure a shorter path than the one this benchmark is about.
-        for name, obj in (("_Scrivant", self.ours), ("SWIG", self.swig)):
+        for name, obj in (("_Scrivant", self.ours), ("SWIG", self.swig),
+                          ("SWIG -nofastunpack", self.swig_varargs)):
             if obj is None:
                 continue
             self.engine.take_calls()
@@ -113,7 +125,7 @@ class Setup(object):
     def close(self):
         for case in self.cases:
             case.names.clear()
-        self.ours = self.swig = None
+        self.ours = self.swig = self.swig_varargs = None
         gc.collect()
         self.engine.revoke()
         self.host.CoUninitialize()
@@ -149,6 +161,8 @@ def median(values):
 RATIOS = [
     ("wrapper, _Scrivant / SWIG", "ours_wrapper", "swig_wrapper"),
     ("proxy, _Scrivant / SWIG", "ours_proxy", "swig_proxy"),
+    ("wrapper, _Scrivant / SWIG -nofastunpack", "ours_wrapper", "swig_varargs_wrapper"),
+    ("proxy, _Scrivant / SWIG -nofastunpack", "ours_proxy", "swig_varargs_proxy"),
     ("_Scrivant wrapper / floor", "ours_wrapper", "floor"),
     ("SWIG wrapper / floor", "swig_wrapper", "floor"),
     ("_Scrivant proxy / floor", "ours_proxy", "floor"),
@@ -159,20 +173,20 @@ RATIOS = [
 def print_ratios(figures, columns):
     """figures: key -> tuple of numbers, one per column."""
     print
-    print "%-30s %s" % ("ratio", " ".join("%10s" % c for c in columns))
+    print "%-42s %s" % ("ratio", " ".join("%10s" % c for c in columns))
     for label, top, bottom in RATIOS:
         if top in figures and bottom in figures:
-            print "%-30s %s" % (label, " ".join(
+            print "%-42s %s" % (label, " ".join(
                 "%10.2f" % (t / b) for t, b in zip(figures[top], figures[bottom])))
 
 
 def report_times(setup, rounds):
     print "ns per call, %d rounds (every row but the floors calls AllocateBuffer)" % rounds
-    print "%-30s %10s %10s" % ("call", "min", "median")
+    print "%-42s %10s %10s" % ("call", "min", "median")
     figures = {}
     for case in setup.cases:
         figures[case.key] = (min(case.samples), median(case.samples))
-        print "%-30s %10.1f %10.1f" % (case.label, figures[case.key][0], figures[case.key][1])
+        print "%-42s %10.1f %10.1f" % (case.label, figures[case.key][0], figures[case.key][1])
     print_ratios(figures, ("min", "median"))
 
 
@@ -203,13 +217,13 @@ def report_instructions(setup, calls):
     print
     print "instructions per call under callgrind (%d calls less %d calls, over %d)" % (
         2 * calls, calls, calls)
-    print "%-30s %10s" % ("call", "instr")
+    print "%-42s %10s" % ("call", "instr")
     figures = {}
     for case in setup.cases:
         low = instructions_of(case.key, calls)
         high = instructions_of(case.key, 2 * calls)
         figures[case.key] = ((high - low) / float(calls),)
-        print "%-30s %10.0f" % (case.label, figures[case.key][0])
+        print "%-42s %10.0f" % (case.label, figures[case.key][0])
     print_ratios(figures, ("instr",))
 
 
