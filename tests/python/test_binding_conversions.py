@@ -41,6 +41,16 @@ class ThisRaises(object):
         raise RuntimeError("no this here")
 
 
+class ThisShadowed(object):
+    """A class attribute "this" wins over the instance's own entry."""
+
+    def __init__(self, this):
+        self.__dict__["this"] = 5
+        self.carried = this
+
+    this = property(lambda self: self.carried)
+
+
 class ConversionTest(unittest.TestCase):
     def check_rows(self, function, rows):
         for value, expected in rows:
@@ -134,9 +144,20 @@ class ConversionTest(unittest.TestCase):
         no = refused("describe_image", "IImageBuffer *")
         self.check_rows(probe.describe_image, [
             (image, (3, 2, 4)), (image.this, (3, 2, 4)), (CarriesThis(image.this), (3, 2, 4)),
-            (CarriesThis(image), (3, 2, 4)), (None, None),
+            (CarriesThis(image), (3, 2, 4)), (None, None), (ThisShadowed(image.this), (3, 2, 4)),
             (ThisRaises(), no), (probe.static_text(), no), (5, no), ("abc", no),
         ])
+
+    def test_wrapped_pointer_follows_a_class_changed_after_use(self):
+        class Proxy(object):
+            def __init__(self, this):
+                self.this = this
+
+        proxy = Proxy(Host.ImageBuffer(3, 2, 4).this)
+        self.assertEqual(probe.describe_image(proxy), (3, 2, 4))
+        Proxy.this = property(lambda self: 5)
+        with self.assertRaises(TypeError):
+            probe.describe_image(proxy)
 
     def test_object_passes_unchanged(self):
         for value in (None, 5, "text", [1, 2], object()):
