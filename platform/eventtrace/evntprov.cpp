@@ -9,13 +9,13 @@
 
 #include "platform/eventtrace/registration_table.h"
 #include "platform/eventtrace/scrivant_etw_tracepoints.h"
-#include "platform/eventtrace/wide_to_utf8.h"
 #include "platform/types/guid_format.h"
+#include "platform/types/utf8.h"
 
 namespace {
 
 GuidText GuidRegistryText(const GUID &guid) {
-  const std::string text = WideToUtf8(GuidToString(guid).c_str());
+  const std::string text = winplatform::WideToUtf8(GuidToString(guid));
   GuidText out{};
   std::copy_n(text.begin(), std::min(text.size(), out.size() - 1), out.begin());
   return out;
@@ -37,7 +37,7 @@ extern "C" ULONG EventWriteString(REGHANDLE RegHandle, UCHAR Level, ULONGLONG Ke
   GuidText guid;
   if (!RegistrationTable::Instance().Find(RegHandle, &guid)) return ERROR_INVALID_HANDLE;
   if (!String) return ERROR_INVALID_PARAMETER;
-  const std::string message = WideToUtf8(String);
+  const std::string message = winplatform::WideToUtf8(String);
   lttng_ust_tracepoint(scrivant_etw, string, guid.data(), RegHandle, Level, Keyword,
                        message.c_str());
   return ERROR_SUCCESS;

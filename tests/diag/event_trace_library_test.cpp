@@ -1,11 +1,9 @@
-// The event-trace library's entry points: handles and refusals, and the
-// UTF-8 form of the strings it writes.
+// The event-trace library's entry points: handles and refusals.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "platform/eventtrace/evntprov.h"
-#include "platform/eventtrace/wide_to_utf8.h"
 
 namespace {
 
@@ -53,26 +51,6 @@ TEST(EventTraceLibraryTest, NullStringIsRefused) {
   ASSERT_EQ(EventRegister(&kProviderId, nullptr, nullptr, &handle), ERROR_SUCCESS);
   EXPECT_EQ(EventWriteString(handle, 5, 0, nullptr), static_cast<ULONG>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(EventUnregister(handle), ERROR_SUCCESS);
-}
-
-TEST(WideToUtf8Test, EncodesEachCodePointAndReplacesNonCharacters) {
-  const struct {
-    const wchar_t *wide;
-    const char *utf8;
-  } cases[] = {
-      {nullptr, ""},
-      {L"plain\n", "plain\n"},
-      {L"\u00e9\u07ff", "\xc3\xa9\xdf\xbf"},                            // two bytes
-      {L"\u0800\u20ac\uffff", "\xe0\xa0\x80\xe2\x82\xac\xef\xbf\xbf"},  // three bytes
-      {L"\U00010000\U0010FFFF", "\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},    // four bytes
-  };
-  for (const auto &c : cases) EXPECT_EQ(WideToUtf8(c.wide), c.utf8);
-  // A lone surrogate and a value beyond U+10FFFF are not characters.
-  const wchar_t invalid[] = {L'a', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x110000),
-                             L'b', 0};
-  EXPECT_EQ(WideToUtf8(invalid),
-            "a\xef\xbf\xbd\xef\xbf\xbd"
-            "b");
 }
 
 }  // namespace
