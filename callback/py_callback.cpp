@@ -38,10 +38,14 @@ PyObject *PyCallback::SetCallback(PyObject *callable) {
 
 PyObject *PyCallback::CallCallbackV(const char *format, va_list args) {
   if (m_pCallback == nullptr) return nullptr;
+  // The callable may empty this holder while it runs (SetCallback from inside
+  // the call); our own reference keeps it alive until it returns.
+  PyRef callable = PyRef::Borrow(m_pCallback);
   PyRef arguments(BuildArguments(format, args));
   // Arguments that do not build are reported like an error of the call,
   // rather than calling the callable with an exception pending.
-  PyObject *result = PyErr_Occurred() ? nullptr : PyObject_CallObject(m_pCallback, arguments.get());
+  PyObject *result =
+      PyErr_Occurred() ? nullptr : PyObject_CallObject(callable.get(), arguments.get());
   if (PyErr_Occurred()) PyErr_Print();
   return result;
 }

@@ -113,6 +113,45 @@ TEST(PyCallback, RaisingCallableIsPrintedAndCleared) {
   EXPECT_NE(printed.find("ValueError: boom from the callback"), std::string::npos) << printed;
 }
 
+// A built-in callable whose self is a capsule: calling it empties the holder,
+// which drops what may be the last reference to the callable while it runs.
+struct SelfEmptyingProbe {
+  PyCallback *holder = nullptr;
+  bool destroyed = false;
+  bool aliveAfterEmptying = false;
+};
+
+PyObject *EmptyTheHolder(PyObject *self, PyObject *) {
+  auto *probe = static_cast<SelfEmptyingProbe *>(PyCapsule_GetPointer(self, nullptr));
+  probe->holder->SetCallback(nullptr);
+  probe->aliveAfterEmptying = !probe->destroyed;
+  Py_RETURN_NONE;
+}
+
+void MarkDestroyed(PyObject *capsule) {
+  static_cast<SelfEmptyingProbe *>(PyCapsule_GetPointer(capsule, nullptr))->destroyed = true;
+}
+
+PyMethodDef g_emptyTheHolder = {"empty_the_holder", EmptyTheHolder, METH_NOARGS, nullptr};
+
+TEST(PyCallback, CallableThatEmptiesItsHolderLivesUntilItReturns) {
+  Holder holder;
+  SelfEmptyingProbe probe;
+  probe.holder = &holder;
+  {
+    Ref capsule(PyCapsule_New(&probe, nullptr, &MarkDestroyed));
+    Ref callable(PyCFunction_NewEx(&g_emptyTheHolder, capsule.get(), nullptr));
+    ASSERT_NE(callable.get(), nullptr);
+    holder.SetCallback(callable.get());
+  }  // the holder's reference is now the only one
+
+  holder.CallCallback(nullptr);
+
+  EXPECT_TRUE(probe.aliveAfterEmptying) << "the callable was destroyed while it ran";
+  EXPECT_TRUE(probe.destroyed) << "the callable outlived the call";
+  EXPECT_EQ(holder.held(), nullptr);
+}
+
 // Runs work on a new thread that has never run Python, with the
 // interpreter lock released meanwhile.
 void OnForeignThread(const std::function<void()> &work) {
