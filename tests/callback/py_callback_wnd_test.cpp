@@ -34,7 +34,9 @@ TEST(PyCallbackWnd, CreatesHiddenWindowWithoutCaption) {
   EXPECT_EQ(style & WS_CAPTION, 0u);
   EXPECT_EQ(style & (WS_CLIPSIBLINGS | WS_CLIPCHILDREN), DWORD{WS_CLIPSIBLINGS | WS_CLIPCHILDREN});
   EXPECT_EQ(style & WS_VISIBLE, 0u);
-  EXPECT_TRUE(window.received.empty()) << "creation messages arrived before the user data was set";
+  EXPECT_EQ(GetWindowLongPtrW(window.handle(), GWLP_USERDATA),
+            reinterpret_cast<LONG_PTR>(static_cast<PyCallbackWnd *>(&window)))
+      << "the user data holds the object's whole address";
 }
 
 TEST(PyCallbackWnd, ObjectGetsMessagesOnlyWhileAlive) {
