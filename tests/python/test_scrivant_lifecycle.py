@@ -17,7 +17,9 @@ class LifecycleLinesTest(EngineTestCase):
     def test_lines_of_construction_uninitialize_and_deletion(self):
         with registry_file({"DumpMsg": 1}), capture_stderr() as output:
             view = Scrivant.Scrivant()
+            self.assertEqual(self.engine.live_engines(), 1)
             self.assertEqual([view.Uninitialize(), view.Uninitialize()], [0, 0])
+            self.assertEqual(self.engine.live_engines(), 0)
             del view
         self.assertEqual(output.lines(), [
             line("[Scrivant][Constructor]"),
@@ -37,8 +39,10 @@ class LifecycleLinesTest(EngineTestCase):
         self.assertEqual(loud.lines()[0], line("[Scrivant][Constructor]"))
 
 
-class OutsideApartmentTest(unittest.TestCase):
+class OutsideApartmentTest(EngineTestCase):
     def test_object_without_engine_answers_e_fail(self):
+        # The engine is registered and this thread is in an apartment; the
+        # worker thread is not, so its object gets no engine.
         results = []
 
         def work():
@@ -50,6 +54,8 @@ class OutsideApartmentTest(unittest.TestCase):
         worker.start()
         worker.join()
         self.assertEqual(results, [E_FAIL, E_FAIL, E_FAIL, 0])
+        self.assertEqual(self.calls(), [])
+        self.assertEqual(self.engine.live_engines(), 0)
 
 
 if __name__ == "__main__":
