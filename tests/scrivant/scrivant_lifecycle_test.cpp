@@ -42,7 +42,10 @@ TEST_F(ScrivantLifecycle, WritesItsLinesInOrderAndReleasesTheEngineOnce) {
 
 TEST_F(ScrivantLifecycle, OutsideAnApartmentTheObjectHasNoEngine) {
   std::unique_ptr<TestScrivant> object;
+  testing::internal::CaptureStderr();
   std::thread([&] { object = std::make_unique<TestScrivant>(); }).join();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Scrivant] [Scrivant][Constructor]\n")
+      << "a failed engine creation writes nothing of its own";
 
   EXPECT_EQ(object->engine(), nullptr);
   EXPECT_EQ(recording::LiveEngines(), 0);
