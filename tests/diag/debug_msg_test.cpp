@@ -5,10 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "tests/diag/library_call_log.h"
 #include "tests/diag/switch_registry.h"
@@ -125,6 +130,31 @@ TEST_F(DebugMsgTest, AdvapiThatCannotLoadSendsLinesToDebuggerOutput) {
   EXPECT_THAT(CallLog(), ElementsAre(kLoad));
 }
 
+// An advapi32.dll without EventRegister: nothing is registered, yet the event
+// route stays on. Lines go out under the zero handle, or nowhere when
+// EventWriteString is missing too; none reaches the debugger output. One
+// process for each library, as the library is loaded once.
+void ExpectEventRouteWithout(const std::vector<std::string> &hidden,
+                             const std::vector<std::string> &calls) {
+  HideEntryPoints(hidden);
+  EXPECT_EQ(StderrOf([] {
+              DebugMsgInit("Scrivant");
+              PrintBoth();
+            }),
+            "");
+  EXPECT_EQ(CallLog(), calls);
+}
+
+TEST_F(DebugMsgTest, AdvapiWithoutEventRegisterWritesUnderTheZeroHandle) {
+  m_registry.WriteSwitches(1, 1);
+  ExpectEventRouteWithout({"EventRegister"}, {kLoad, "EventWriteString(0)", "EventWriteString(0)"});
+}
+
+TEST_F(DebugMsgTest, AdvapiWithoutEventRegisterAndEventWriteStringDropsTheLines) {
+  m_registry.WriteSwitches(1, 1);
+  ExpectEventRouteWithout({"EventRegister", "EventWriteString"}, {kLoad});
+}
+
 TEST_F(DebugMsgTest, SwitchTurnedOffHoldsUntilTheNextInit) {
   m_registry.WriteSwitches(1, std::nullopt);
   DebugMsgInit("Scrivant");
@@ -142,6 +172,35 @@ TEST_F(DebugMsgTest, KeyDeletedAfterInitKeepsTheSwitchesOn) {
   DebugMsg("kept");
   EXPECT_THAT(CallLog(), ElementsAre(kLoad, Registered(1), Unregistered(1), Registered(2),
                                      "EventWriteString(2)"));
+}
+
+// Prints on other threads while the channel is renamed: every line comes out
+// whole, under one of the two prefixes.
+TEST_F(DebugMsgTest, ConcurrentPrintsStayWholeLinesWhileTheChannelIsRenamed) {
+  m_registry.WriteSwitches(1, std::nullopt);
+  DebugMsgInit("Scrivant");
+  const std::string printed = StderrOf([] {
+    std::atomic<bool> renaming{true};
+    std::vector<std::thread> printers;
+    for (int t = 0; t < 4; ++t)
+      printers.emplace_back([&renaming, t] {
+        while (renaming.load()) {
+          DebugMsg("narrow %d", t);
+          DebugMsgW(L"wide %d", t);
+        }
+      });
+    for (int i = 0; i < 200; ++i) DebugMsgInit(i % 2 ? "Scrivant" : "Another channel");
+    renaming = false;
+    for (std::thread &printer : printers) printer.join();
+  });
+  const std::regex whole(R"(\[(Scrivant|Another channel)\] (narrow|wide) [0-3])");
+  std::istringstream lines(printed);
+  int count = 0;
+  std::vector<std::string> broken;
+  for (std::string line; std::getline(lines, line); ++count)
+    if (!std::regex_match(line, whole) && broken.size() < 5) broken.push_back(line);
+  EXPECT_GT(count, 0);
+  EXPECT_THAT(broken, IsEmpty());
 }
 
 TEST_F(DebugMsgTest, LongMessageIsCutTo1023Characters) {

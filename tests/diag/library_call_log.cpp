@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -15,6 +16,7 @@ struct Log {
   std::vector<WrittenString> strings;
   std::map<HMODULE, std::string> libraryNames;
   bool failLoads = false;
+  std::vector<std::string> hiddenEntryPoints;
   PFN_EventRegister eventRegister = nullptr;
   PFN_EventWriteString eventWriteString = nullptr;
   PFN_EventUnregister eventUnregister = nullptr;
@@ -70,6 +72,7 @@ void ClearCallLog() {
   TheLog().strings.clear();
 }
 void FailLibraryLoads(bool fail) { TheLog().failLoads = fail; }
+void HideEntryPoints(const std::vector<std::string> &names) { TheLog().hiddenEntryPoints = names; }
 
 extern "C" HMODULE LoadLibraryA(LPCSTR name) {
   TheLog().calls.push_back(std::string("LoadLibraryA(") + name + ")");
@@ -81,6 +84,8 @@ extern "C" HMODULE LoadLibraryA(LPCSTR name) {
 
 extern "C" FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   Log &log = TheLog();
+  const std::vector<std::string> &hidden = log.hiddenEntryPoints;
+  if (std::find(hidden.begin(), hidden.end(), name) != hidden.end()) return nullptr;
   const FARPROC real = Platform<FARPROC (*)(HMODULE, LPCSTR)>("GetProcAddress")(module, name);
   if (std::strcmp(name, "EventRegister") == 0)
     return Wrap(real, &log.eventRegister, &LoggedEventRegister);

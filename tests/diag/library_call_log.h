@@ -25,3 +25,6 @@ const std::vector<WrittenString> &WrittenStrings();
 void ClearCallLog();
 // While on, LoadLibraryA fails without asking the platform.
 void FailLibraryLoads(bool fail);
+// GetProcAddress answers null for these entry points from now on, as for a
+// library that lacks them.
+void HideEntryPoints(const std::vector<std::string> &names);
