@@ -15,7 +15,6 @@ std::string FolderOf(const void *address) {
   return path.substr(0, path.rfind('/'));
 }
 
-#ifdef HAVE_EVENT_TRACE_LIBRARY
 TEST(Libraries, Advapi32IsTheEventTraceLibraryBesideThePlatformLibrary) {
   HMODULE advapi = LoadLibraryA("ADVAPI32.DLL");
   ASSERT_NE(advapi, nullptr);
@@ -27,7 +26,6 @@ TEST(Libraries, Advapi32IsTheEventTraceLibraryBesideThePlatformLibrary) {
             FolderOf(reinterpret_cast<void *>(&LoadLibraryA)) + "/libadvapi32.so");
   EXPECT_TRUE(FreeLibrary(advapi));
 }
-#endif
 
 TEST(Libraries, FailuresSetTheLastError) {
   SetLastError(0);
@@ -37,7 +35,7 @@ TEST(Libraries, FailuresSetTheLastError) {
   EXPECT_EQ(LoadLibraryW(L"no-such-library.dll"), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
 
-  HMODULE library = LoadLibraryA(LIBRARY_WITH_SERVER);
+  HMODULE library = LoadLibraryA(TEST_SERVER_LIBRARY);
   ASSERT_NE(library, nullptr);
   EXPECT_NE(GetProcAddress(library, "DllGetClassObject"), nullptr);
   SetLastError(0);
