@@ -1,0 +1,6 @@
+// The identifier of IUnknown, the base of every component interface.
+#include "platform/types/wintypes.h"
+
+// {00000000-0000-0000-C000-000000000046}
+extern "C" const IID IID_IUnknown = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
