@@ -31,18 +31,17 @@ DWORD QueryDword(HKEY key, LPCWSTR name) {
   return value;
 }
 
-// False when the key does not open: the switches then keep their values.
-bool ReadSwitches(Switches *switches) {
+// When the key does not open, *switches keeps the values it has.
+void ReadSwitches(Switches *switches) {
   HKEY opened = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, g_strRegRoot.c_str(), 0, KEY_QUERY_VALUE, &opened) !=
       ERROR_SUCCESS)
-    return false;
+    return;
   RegKey key(opened);
   const DWORD dumpMsg = QueryDword(key.get(), L"DumpMsg");
   const DWORD dumpInEtw = QueryDword(key.get(), L"DumpInETW");
   key.reset();
   *switches = {dumpMsg != 0, dumpInEtw != 0};
-  return true;
 }
 
 }  // namespace

@@ -50,10 +50,6 @@ bool CloseKeyHandle(HKEY key) {
   return table.keys.erase(key) == 1;
 }
 
-}  // namespace winplatform
-
-namespace winplatform {
-
 bool SubkeyPath(HKEY key, LPCWSTR subkey, KeyPath *path) {
   std::optional<KeyPath> base = KeyHandlePath(key);
   if (!base) return false;

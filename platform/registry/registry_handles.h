@@ -15,10 +15,6 @@ std::optional<KeyPath> KeyHandlePath(HKEY key);
 // False for an unknown handle. Closing a root key does nothing.
 bool CloseKeyHandle(HKEY key);
 
-}  // namespace winplatform
-
-namespace winplatform {
-
 // The path of subkey (null or empty: the key itself) below an open key;
 // false for an unknown handle.
 bool SubkeyPath(HKEY key, LPCWSTR subkey, KeyPath *path);
