@@ -67,7 +67,11 @@ PyRef FindPointerObject(PyObject *object) {
 
 // The address as the expected type, walking from the pointer object `found`
 // along the chain of appended ones; null pointer object when none matches.
+// append() can close the chain into a ring: a second walker at half speed
+// meets the first once it has gone round, and the walk ends there.
 PointerObject *MatchType(PyObject *found, TypeRecord *expected, void **address) {
+  PyObject *halfSpeed = found;
+  bool moveHalfSpeed = false;
   for (PyObject *link = found; link != nullptr;) {
     PointerObject *pointer = reinterpret_cast<PointerObject *>(link);
     if (pointer->ty == expected) {
@@ -82,6 +86,9 @@ PointerObject *MatchType(PyObject *found, TypeRecord *expected, void **address) 
     }
     link = pointer->next;
     if (link != nullptr && !IsPointerObject(link)) break;
+    if (moveHalfSpeed) halfSpeed = reinterpret_cast<PointerObject *>(halfSpeed)->next;
+    moveHalfSpeed = !moveHalfSpeed;
+    if (link == halfSpeed) break;
   }
   return nullptr;
 }

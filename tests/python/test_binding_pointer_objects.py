@@ -34,6 +34,20 @@ class MethodTest(unittest.TestCase):
         # A wide-text function finds the wchar_t * object further down the chain.
         self.assertEqual(probe.echo_wide_const(first), (u"wide probe text", 0))
 
+    def test_a_chain_closed_into_a_ring_is_searched_once(self):
+        # (links in the ring, the one that carries a wchar_t *)
+        for length, wide_at in [(1, None), (2, None), (3, None), (4, 3), (5, None)]:
+            links = [probe.static_wide_text() if i == wide_at else probe.static_text()
+                     for i in range(length)]
+            for link, following in zip(links, links[1:] + links[:1]):
+                link.append(following)
+            with self.assertRaises(TypeError):
+                probe.describe_image(links[0])
+            if wide_at is not None:
+                self.assertEqual(probe.echo_wide_const(links[0]), (u"wide probe text", 0))
+            for link in links:
+                link.append(probe.static_text())  # breaks the reference cycle
+
     def test_text_names_type_and_address(self):
         pointer = probe.static_text()
         text = repr(pointer)
