@@ -3,16 +3,13 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include "platform/types/wintypes.h"
+#include "tests/platform/temporary_registry.h"
 
 class SwitchRegistry {
  public:
-  SwitchRegistry();
-  ~SwitchRegistry();
-  SwitchRegistry(const SwitchRegistry &) = delete;
-  SwitchRegistry &operator=(const SwitchRegistry &) = delete;
+  SwitchRegistry();  // starts without the key
 
   // The switch key with the values given; an empty optional leaves a value out.
   void WriteSwitches(std::optional<DWORD> dumpMsg, std::optional<DWORD> dumpInEtw);
@@ -20,7 +17,5 @@ class SwitchRegistry {
   void WriteWithoutKey();
 
  private:
-  void Write(const std::string &text);
-
-  std::string m_path;
+  TemporaryRegistry m_registry;
 };
