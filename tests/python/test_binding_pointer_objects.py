@@ -1,5 +1,6 @@
 """Pointer objects: their methods, their text, and what collecting an owning
 one does."""
+import json
 import subprocess
 import sys
 import textwrap
@@ -73,6 +74,48 @@ class CollectionTest(unittest.TestCase):
         leak, alive = output.splitlines()
         self.assertIn("'Scrivant *'", leak)
         self.assertEqual(alive, "engines alive: 1")
+
+    def test_owning_object_is_deleted_through_its_class_destroy_function(self):
+        # The destroy function deletes the object and then fails: its error is
+        # reported as unraisable and does not replace an exception that is
+        # already on its way when the pointer object goes.
+        code = textwrap.dedent("""
+            import json, Host, _RecordingEngine, _Scrivant
+            Host.CoInitialize()
+            _RecordingEngine.register()
+            seen = []
+
+            class Destroy(object):
+                def __call__(self, this):
+                    seen.append([int(this), repr(this), this.own()])
+                    _Scrivant.delete_Scrivant(this)
+                    raise RuntimeError("destroy fails")
+
+            class Registered(object):
+                __swig_destroy__ = Destroy()
+
+            _Scrivant.Scrivant_swigregister(Registered)
+            this = _Scrivant.new_Scrivant()
+            address, text = int(this), repr(this)
+            del this
+            try:
+                _Scrivant.new_Scrivant() + 1  # dies while the TypeError is pending
+            except Exception as error:
+                caught = type(error).__name__
+            print json.dumps({"expected": [address, text, False], "seen": seen, "caught": caught,
+                              "alive": _RecordingEngine.live_engines()})
+            _RecordingEngine.revoke()
+            """)
+        process = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        output, errors = process.communicate()
+        self.assertEqual(process.returncode, 0, errors)
+        result = json.loads(output)
+        self.assertEqual(result["seen"][0], result["expected"])
+        self.assertEqual(len(result["seen"]), 2)
+        self.assertEqual(result["caught"], "TypeError")
+        self.assertEqual(result["alive"], 0)
+        self.assertEqual(errors.count("destroy fails"), 2)
 
 
 if __name__ == "__main__":
