@@ -77,9 +77,10 @@ void PublishList(ModuleRecord &head) {
   static PyMethodDef noMethods[] = {{nullptr, nullptr, 0, nullptr}};
   PyObject *listModule = Py_InitModule(kListModule, noMethods);  // borrowed
   PyObject *pointer = PyCObject_FromVoidPtr(&head, DestroySharedList);
-  if (listModule != nullptr && pointer != nullptr) {
-    PyModule_AddObject(listModule, kListAttribute, pointer);  // steals pointer
-  } else {
+  // PyModule_AddObject takes the reference only when it succeeds. Without a
+  // published list this module keeps its records to itself.
+  if (listModule == nullptr || pointer == nullptr ||
+      PyModule_AddObject(listModule, kListAttribute, pointer) != 0) {
     Py_XDECREF(pointer);
     PyErr_Clear();
   }
