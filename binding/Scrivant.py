@@ -13,7 +13,10 @@ _OMITTED = object()
 
 
 def _proxy_repr(self):
-    return "<%s.%s; proxy of %r>" % (self.__class__.__module__, self.__class__.__name__, self.this)
+    # A proxy made without its constructor has no "this"; its text says so.
+    this = getattr(self, "this", None)
+    what = "proxy of %r" % (this,) if this is not None else "no native object"
+    return "<%s.%s; %s>" % (self.__class__.__module__, self.__class__.__name__, what)
 
 
 class Scrivant(object):

@@ -60,6 +60,12 @@ class ModuleTest(unittest.TestCase):
             _Scrivant.delete_Scrivant(this)
         self.assertFalse(this.own())
 
+    def test_proxy_text_names_its_pointer_object(self):
+        proxy = Scrivant.Scrivant()
+        self.assertEqual(repr(proxy), "<Scrivant.Scrivant; proxy of %r>" % proxy.this)
+        bare = Scrivant.Scrivant.__new__(Scrivant.Scrivant)
+        self.assertEqual(repr(bare), "<Scrivant.Scrivant; no native object>")
+
 
 class CallTest(EngineTestCase):
     def setUp(self):
