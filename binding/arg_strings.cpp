@@ -1,11 +1,11 @@
 #include "binding/arg_strings.h"
 
 #include <cstring>
-#include <cwchar>
+#include <utility>
 
 #include "binding/pointer_conversion.h"
-#include "callback/py_ref.h"
 #include "binding/record_of.h"
+#include "callback/py_ref.h"
 
 // Unicode characters are handed over as wchar_t without conversion.
 static_assert(sizeof(wchar_t) == sizeof(Py_UNICODE), "the interpreter must be a UCS4 build");
