@@ -26,12 +26,12 @@ TypeTable<kTypes> g_types;
 char g_staticText[] = "probe text";
 wchar_t g_staticWideText[] = L"wide probe text";
 
-PyObject *Text(const char *text) {
+PyObject *StrOrNone(const char *text) {
   if (text == nullptr) Py_RETURN_NONE;
   return PyString_FromString(text);
 }
 
-PyObject *WideText(const wchar_t *text) {
+PyObject *UnicodeOrNone(const wchar_t *text) {
   if (text == nullptr) Py_RETURN_NONE;
   return PyUnicode_FromWideChar(text, static_cast<Py_ssize_t>(std::wcslen(text)));
 }
@@ -40,7 +40,7 @@ int EchoInt(int value) { return value; }
 bool EchoBool(bool value) { return value; }
 PyObject *EchoDouble(double value) { return PyFloat_FromDouble(value); }
 PyObject *EchoFloat(float value) { return PyFloat_FromDouble(value); }
-PyObject *EchoChar(char *text) { return Text(text); }
+PyObject *EchoChar(char *text) { return StrOrNone(text); }
 
 // (bytes or None, length)
 PyObject *EchoStringWithLength(char *text, int length) {
@@ -50,14 +50,14 @@ PyObject *EchoStringWithLength(char *text, int length) {
 
 // (text or None, wide copies alive during the call)
 PyObject *EchoWideConst(const wchar_t *text) {
-  return Py_BuildValue("(Ni)", WideText(text), WideConstText::LiveCopies());
+  return Py_BuildValue("(Ni)", UnicodeOrNone(text), WideConstText::LiveCopies());
 }
 
 // Arguments after a string with length are numbered one higher.
 int StringWithLengthThenInt(char *, int, int value) { return value; }
 
-PyObject *EchoWideConstThenInt(const wchar_t *text, int) { return WideText(text); }
-PyObject *EchoWide(wchar_t *text) { return WideText(text); }
+PyObject *EchoWideConstThenInt(const wchar_t *text, int) { return UnicodeOrNone(text); }
+PyObject *EchoWide(wchar_t *text) { return UnicodeOrNone(text); }
 
 PyObject *EchoObject(PyObject *object) {
   Py_INCREF(object);
@@ -106,7 +106,7 @@ PyMethodDef g_functions[] = {
                      Call<StringWithLengthThenInt, StringWithLength, Int>),
     BINDING_FUNCTION("echo_wide_const", Call<EchoWideConst, WideConstText>),
     BINDING_FUNCTION("echo_wide_const_then_int", Call<EchoWideConstThenInt, WideConstText, Int>),
-    BINDING_FUNCTION("echo_wide", Call<EchoWide, binding::WideText>),
+    BINDING_FUNCTION("echo_wide", Call<EchoWide, WideText>),
     BINDING_FUNCTION("echo_object", Call<EchoObject, Object>),
     BINDING_FUNCTION("describe_image", Call<DescribeImage, Ptr<IImageBuffer>>),
     BINDING_FUNCTION("read_image", Call<ReadImage, Ptr<IImageBuffer>>),
