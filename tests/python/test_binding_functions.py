@@ -1,5 +1,6 @@
 """The _Scrivant module as a whole: its function table, argument counts,
 overload dispatch of Scrivant_InitBuffer, null objects and registration."""
+import sys
 import types
 import unittest
 
@@ -48,6 +49,11 @@ class ModuleTest(unittest.TestCase):
 
     def test_swigregister_with_the_class_returns_none(self):
         self.assertIsNone(_Scrivant.Scrivant_swigregister(Scrivant.Scrivant))
+        # Registering again replaces the registration and drops what it held.
+        held = sys.getrefcount(Scrivant.Scrivant)
+        for _ in range(3):
+            _Scrivant.Scrivant_swigregister(Scrivant.Scrivant)
+        self.assertEqual(sys.getrefcount(Scrivant.Scrivant), held)
 
     def test_new_scrivant_gives_an_owning_pointer_object(self):
         this = _Scrivant.new_Scrivant()
