@@ -19,8 +19,13 @@ function(scrivant_python_module name)
     [[PyMODINIT_FUNC=extern "C" __attribute__((visibility("default"))) void]])
   if(ARG_PROXY)
     get_filename_component(proxy_name "${ARG_PROXY}" NAME)
-    add_custom_command(TARGET ${name} POST_BUILD
-      COMMAND ${CMAKE_COMMAND} -E copy_if_different
-              "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_PROXY}" "${SCRIVANT_PYTHON_DIR}/${proxy_name}")
+    set(proxy_source "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_PROXY}")
+    set(proxy_copy "${SCRIVANT_PYTHON_DIR}/${proxy_name}")
+    add_custom_command(OUTPUT "${proxy_copy}"
+      COMMAND ${CMAKE_COMMAND} -E copy "${proxy_source}" "${proxy_copy}"
+      DEPENDS "${proxy_source}"
+      COMMENT "Copying ${proxy_name} beside ${name}.so")
+    add_custom_target(${name}_proxy ALL DEPENDS "${proxy_copy}")
+    add_dependencies(${name} ${name}_proxy)
   endif()
 endfunction()
