@@ -4,6 +4,7 @@
 // or hand out a null buffer, so that tests can see how images are used.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 #include "scrivant/image_buffer.h"
@@ -37,7 +38,9 @@ class HostImageBuffer final : public IImageBuffer {
   int m_height;
   int m_bytesPerPixel;
   std::vector<BYTE> m_pixels;
-  int m_lockCount = 0;
-  int m_unlockCount = 0;
+  // Counted atomically: the draw engine may lock the image on its own thread
+  // while Python reads the counts.
+  std::atomic<int> m_lockCount{0};
+  std::atomic<int> m_unlockCount{0};
   LockBehaviour m_lockBehaviour = LockBehaviour::kNormal;
 };
