@@ -37,7 +37,8 @@ class TypeTable {
   // Other modules find records by binary search.
   static_assert(SortedByMangledName(kNames), "type names must be sorted by mangled name");
 
-  TypeTable() {
+  // Constant: a module's table is laid out at compile time, nothing runs at load.
+  constexpr TypeTable() {
     for (std::size_t i = 0; i < kSize; ++i) {
       m_initial[i] = TypeRecord{kNames[i].mangled, kNames[i].str, nullptr, nullptr, nullptr, 0};
       m_casts[i][0] = CastEntry{&m_initial[i], nullptr, nullptr, nullptr};
@@ -55,12 +56,12 @@ class TypeTable {
   ModuleRecord &module() { return m_module; }
 
  private:
-  TypeRecord m_initial[kSize];
-  CastEntry m_casts[kSize][2];
-  TypeRecord *m_types[kSize + 1];
-  TypeRecord *m_typeInitial[kSize];
-  CastEntry *m_castInitial[kSize];
-  ModuleRecord m_module;
+  TypeRecord m_initial[kSize]{};
+  CastEntry m_casts[kSize][2]{};
+  TypeRecord *m_types[kSize + 1]{};
+  TypeRecord *m_typeInitial[kSize]{};
+  CastEntry *m_castInitial[kSize]{};
+  ModuleRecord m_module{};
 };
 
 }  // namespace binding
