@@ -6,10 +6,9 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  liblttng-ust-dev lttng-tools babeltrace2
-  libcairo2-dev libgdiplus
-  swig
+  googletest libgtest-dev libgmock-dev
+  liblttng-ust-dev lttng-tools babeltrace2  # the event-trace library and its tests
+  swig                                      # the call-cost benchmark's comparison
 )
 
 missing=()
