@@ -9,8 +9,13 @@
 
 #include "binding/class_registration.h"
 #include "binding/results.h"
+#include "binding/runtime_records.h"
 
 namespace binding {
+
+// Creates the extension module `name` with the function table `functions`
+// (no docstring) and joins the shared type list with its type records.
+void InitModule(const char *name, PyMethodDef *functions, ModuleRecord &types);
 
 // Turns a C++ exception escaping a wrapper into a Python exception.
 PyObject *RaiseFromCurrentException();

@@ -8,7 +8,6 @@
 #include "binding/function_table.h"
 #include "binding/overload.h"
 #include "binding/overload_messages.h"
-#include "binding/shared_type_list.h"
 #include "binding/type_names.h"
 #include "binding/wrapper.h"
 #include "scrivant/scrivant.h"
@@ -51,9 +50,4 @@ PyMethodDef g_functions[] = {
 
 }  // namespace
 
-PyMODINIT_FUNC init_Scrivant() {
-  if (Py_InitModule4("_Scrivant", g_functions, nullptr, nullptr, PYTHON_API_VERSION) == nullptr) {
-    return;
-  }
-  JoinSharedTypeList(g_types.module());
-}
+PyMODINIT_FUNC init_Scrivant() { InitModule("_Scrivant", g_functions, g_types.module()); }

@@ -9,7 +9,6 @@
 #include "binding/arg_pointers.h"
 #include "binding/arg_strings.h"
 #include "binding/function_table.h"
-#include "binding/shared_type_list.h"
 #include "binding/type_names.h"
 #include "binding/wrapper.h"
 #include "host/host_image_buffer.h"
@@ -109,9 +108,4 @@ PyMethodDef g_functions[] = {
 
 }  // namespace
 
-PyMODINIT_FUNC init_Host() {
-  if (Py_InitModule4("_Host", g_functions, nullptr, nullptr, PYTHON_API_VERSION) == nullptr) {
-    return;
-  }
-  JoinSharedTypeList(g_types.module());
-}
+PyMODINIT_FUNC init_Host() { InitModule("_Host", g_functions, g_types.module()); }

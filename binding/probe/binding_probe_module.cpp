@@ -11,7 +11,6 @@
 #include "binding/arg_pointers.h"
 #include "binding/arg_strings.h"
 #include "binding/function_table.h"
-#include "binding/shared_type_list.h"
 #include "binding/type_names.h"
 #include "binding/wrapper.h"
 #include "scrivant/image_buffer.h"
@@ -120,10 +119,4 @@ PyMethodDef g_functions[] = {
 
 }  // namespace
 
-PyMODINIT_FUNC init_BindingProbe() {
-  if (Py_InitModule4("_BindingProbe", g_functions, nullptr, nullptr, PYTHON_API_VERSION) ==
-      nullptr) {
-    return;
-  }
-  JoinSharedTypeList(g_types.module());
-}
+PyMODINIT_FUNC init_BindingProbe() { InitModule("_BindingProbe", g_functions, g_types.module()); }
