@@ -5,15 +5,30 @@
 
 #include <string>
 
+#include "callback/py_ref.h"
 #include "tests/fixtures/recording_engine.h"
 
 namespace {
+
+// A new list of convert(item) for each item, or null with the error set.
+template <class Items, class Convert>
+PyObject *ListOf(const Items &items, Convert convert) {
+  PyRef list(PyList_New(0));
+  if (!list) return nullptr;
+  for (const auto &item : items) {
+    PyRef element(convert(item));
+    if (!element || PyList_Append(list.get(), element.get()) < 0) return nullptr;
+  }
+  return list.release();
+}
 
 // A new reference for one recorded argument.
 PyObject *ValueToPython(const recording::Value &value) {
   struct Convert {
     PyObject *operator()(std::monostate) const { Py_RETURN_NONE; }
-    PyObject *operator()(long long v) const { return PyInt_FromSsize_t(static_cast<Py_ssize_t>(v)); }
+    PyObject *operator()(long long v) const {
+      return PyInt_FromSsize_t(static_cast<Py_ssize_t>(v));
+    }
     PyObject *operator()(double v) const { return PyFloat_FromDouble(v); }
     PyObject *operator()(const std::string &v) const {
       return PyString_FromStringAndSize(v.data(), static_cast<Py_ssize_t>(v.size()));
@@ -21,36 +36,15 @@ PyObject *ValueToPython(const recording::Value &value) {
     PyObject *operator()(const std::wstring &v) const {
       return PyUnicode_FromWideChar(v.data(), static_cast<Py_ssize_t>(v.size()));
     }
-    PyObject *operator()(const std::vector<long long> &v) const {
-      PyObject *list = PyList_New(static_cast<Py_ssize_t>(v.size()));
-      for (size_t i = 0; list && i < v.size(); ++i) {
-        PyObject *item = PyInt_FromSsize_t(static_cast<Py_ssize_t>(v[i]));
-        if (!item) {
-          Py_CLEAR(list);
-          break;
-        }
-        PyList_SET_ITEM(list, static_cast<Py_ssize_t>(i), item);  // steals item
-      }
-      return list;
-    }
+    PyObject *operator()(const std::vector<long long> &v) const { return ListOf(v, *this); }
   };
   return std::visit(Convert{}, value);
 }
 
 // (operation, [arguments]) as a new reference.
 PyObject *CallToPython(const recording::Call &call) {
-  PyObject *args = PyList_New(0);
-  if (!args) return nullptr;
-  for (const recording::Value &value : call.arguments) {
-    PyObject *item = ValueToPython(value);
-    if (!item || PyList_Append(args, item) < 0) {
-      Py_XDECREF(item);
-      Py_DECREF(args);
-      return nullptr;
-    }
-    Py_DECREF(item);
-  }
-  return Py_BuildValue("(sN)", call.operation.c_str(), args);
+  PyObject *args = ListOf(call.arguments, ValueToPython);
+  return args ? Py_BuildValue("(sN)", call.operation.c_str(), args) : nullptr;
 }
 
 DWORD g_cookie = 0;
@@ -58,7 +52,8 @@ DWORD g_cookie = 0;
 PyObject *Register(PyObject *, PyObject *) {
   if (g_cookie == 0) {
     HRESULT hr = recording::RegisterForProcess(&g_cookie);
-    if (FAILED(hr)) return PyErr_Format(PyExc_RuntimeError, "CoRegisterClassObject failed: 0x%08x", hr);
+    if (FAILED(hr))
+      return PyErr_Format(PyExc_RuntimeError, "CoRegisterClassObject failed: 0x%08x", hr);
   }
   Py_RETURN_NONE;
 }
@@ -76,21 +71,7 @@ PyObject *Reset(PyObject *, PyObject *) {
   Py_RETURN_NONE;
 }
 
-PyObject *TakeCalls(PyObject *, PyObject *) {
-  std::vector<recording::Call> calls = recording::TakeCalls();
-  PyObject *list = PyList_New(0);
-  if (!list) return nullptr;
-  for (const recording::Call &call : calls) {
-    PyObject *item = CallToPython(call);
-    if (!item || PyList_Append(list, item) < 0) {
-      Py_XDECREF(item);
-      Py_DECREF(list);
-      return nullptr;
-    }
-    Py_DECREF(item);
-  }
-  return list;
-}
+PyObject *TakeCalls(PyObject *, PyObject *) { return ListOf(recording::TakeCalls(), CallToPython); }
 
 PyObject *SetResult(PyObject *, PyObject *args) {
   const char *operation;
