@@ -49,19 +49,17 @@ PyObject *GetThis(PyObject *object) {
   return PyObject_GetAttr(object, ThisName());
 }
 
-// The pointer object `object` is or carries under "this" (a new reference),
-// or null; errors of the lookup are cleared.
-PyRef FindPointerObject(PyObject *object) {
+// The pointer object that `object`, not one itself, carries under "this",
+// perhaps through further objects that carry it (a new reference), or null;
+// errors of the lookup are cleared.
+PyRef FindCarriedPointerObject(PyObject *object) {
   if (ThisName() == nullptr) return PyRef();
-  PyRef current = PyRef::Borrow(object);
-  for (int depth = 0; depth <= kMaxThisDepth; ++depth) {
+  PyRef current(GetThis(object));
+  for (int depth = 0; current && depth < kMaxThisDepth; ++depth) {
     if (IsPointerObject(current.get())) return current;
     current.reset(GetThis(current.get()));
-    if (!current) {
-      PyErr_Clear();
-      return PyRef();
-    }
   }
+  PyErr_Clear();
   return PyRef();
 }
 
@@ -101,12 +99,16 @@ bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address, bool
     return true;
   }
   if (expected == nullptr) return false;
-  PyRef found = FindPointerObject(object);
-  if (!found) return false;
-  PointerObject *matched = MatchType(found.get(), expected, address);
-  if (matched == nullptr) return false;
-  if (disown) matched->own = 0;
-  return true;
+  auto match = [&](PyObject *found) {
+    PointerObject *matched = MatchType(found, expected, address);
+    if (matched != nullptr && disown) matched->own = 0;
+    return matched != nullptr;
+  };
+  // A pointer object given as it is needs no reference of its own: the
+  // caller's arguments keep it alive.
+  if (IsPointerObject(object)) return match(object);
+  PyRef found = FindCarriedPointerObject(object);
+  return found && match(found.get());
 }
 
 }  // namespace binding
