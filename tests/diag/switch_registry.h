@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/types/wintypes.h"
-#include "tests/platform/temporary_registry.h"
+#include "tests/fixtures/temporary_registry.h"
 
 class SwitchRegistry {
  public:

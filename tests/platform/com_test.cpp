@@ -8,7 +8,7 @@
 
 #include "platform/com/objbase.h"
 #include "platform/types/guid_format.h"
-#include "tests/platform/temporary_registry.h"
+#include "tests/fixtures/temporary_registry.h"
 #include "tests/platform/test_object.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/platform/temporary_registry.h"
+#include "tests/fixtures/temporary_registry.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/registry/winreg.h"
-#include "tests/platform/temporary_registry.h"
+#include "tests/fixtures/temporary_registry.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/com/objbase.h"
 #include "scrivant/scrivant.h"
 #include "tests/fixtures/recording_engine.h"
-#include "tests/fixtures/temp_registry.h"
+#include "tests/fixtures/temporary_registry.h"
 
 // Gives tests the engine pointer the object holds.
 class TestScrivant : public Scrivant {
@@ -23,10 +23,11 @@ inline const char *const kDiagnosticsOn =
 
 class ScrivantTest : public testing::Test {
  protected:
-  explicit ScrivantTest(const std::string &registryText = "") : m_registry(registryText) {}
+  explicit ScrivantTest(const std::string &registryText = "") {
+    m_registry.Write(TemporaryRegistry::kHeader + registryText);
+  }
 
   void SetUp() override {
-    ASSERT_TRUE(m_registry.ok());
     ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     ASSERT_EQ(recording::RegisterForProcess(&m_cookie), S_OK);
     recording::Reset();
@@ -37,6 +38,6 @@ class ScrivantTest : public testing::Test {
   }
 
  private:
-  TempRegistry m_registry;
+  TemporaryRegistry m_registry;
   DWORD m_cookie = 0;
 };
