@@ -43,45 +43,28 @@ std::optional<double> ReadDouble(PyObject *object) {
 
 bool Int::Check(PyObject *object) { return ReadInt(object).has_value(); }
 
-Outcome Int::Load(PyObject *object) {
-  const std::optional<int> value = ReadInt(object);
-  if (!value) return Outcome::kRefused;
-  m_value = *value;
-  return Outcome::kAccepted;
-}
+Outcome Int::Load(PyObject *object) { return Store(ReadInt(object)); }
 
 bool Bool::Check(PyObject *object) {
   return object == Py_True || object == Py_False || Int::Check(object);
 }
 
 Outcome Bool::Load(PyObject *object) {
-  if (object == Py_True || object == Py_False) {
-    m_value = object == Py_True;
-    return Outcome::kAccepted;
-  }
+  if (object == Py_True || object == Py_False) return Store(object == Py_True);
   const std::optional<int> value = ReadInt(object);
-  if (!value) return Outcome::kRefused;
-  m_value = *value != 0;
-  return Outcome::kAccepted;
+  return Store(value ? std::optional<bool>(*value != 0) : std::nullopt);
 }
 
 bool Double::Check(PyObject *object) { return ReadDouble(object).has_value(); }
 
-Outcome Double::Load(PyObject *object) {
-  const std::optional<double> value = ReadDouble(object);
-  if (!value) return Outcome::kRefused;
-  m_value = *value;
-  return Outcome::kAccepted;
-}
+Outcome Double::Load(PyObject *object) { return Store(ReadDouble(object)); }
 
 bool Float::Check(PyObject *object) { return Double::Check(object); }
 
 Outcome Float::Load(PyObject *object) {
   const std::optional<double> value = ReadDouble(object);
-  if (!value) return Outcome::kRefused;
-  if (*value < -FLT_MAX || *value > FLT_MAX) return Outcome::kOutOfRange;
-  m_value = static_cast<float>(*value);
-  return Outcome::kAccepted;
+  if (value && (*value < -FLT_MAX || *value > FLT_MAX)) return Outcome::kOutOfRange;
+  return Store(value ? std::optional<float>(static_cast<float>(*value)) : std::nullopt);
 }
 
 }  // namespace binding
