@@ -2,12 +2,17 @@
 
 registry_file  -- a temporary registry file, named by SCRIVANT_REGISTRY_FILE
 capture_stderr -- what native code writes to file descriptor 2 in a block
+run_fresh      -- code run by a new interpreter, for what only a whole
+                  process shows (import order, start-up, interpreter end)
 EngineTestCase -- a test case inside a COM apartment with the recording
                   engine registered for the process
 """
 import contextlib
 import os
+import subprocess
+import sys
 import tempfile
+import textwrap
 import unittest
 
 DIAG_KEY = r"HKEY_LOCAL_MACHINE\SoftWare\Vandrel\Tintara6"
@@ -44,6 +49,14 @@ def registry_file(values=None, key=DIAG_KEY):
         else:
             os.environ["SCRIVANT_REGISTRY_FILE"] = previous
         os.remove(path)
+
+
+def run_fresh(code):
+    """Runs dedented code in a new interpreter; returns (exit code, stdout, stderr)."""
+    process = subprocess.Popen([sys.executable, "-c", textwrap.dedent(code)],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    output, errors = process.communicate()
+    return process.returncode, output, errors
 
 
 class Captured(object):

@@ -1,12 +1,10 @@
 """Pointer objects: their methods, their text, and what collecting an owning
 one does."""
 import json
-import subprocess
-import sys
-import textwrap
 import unittest
 
 import _BindingProbe as probe
+from scrivant_testing import run_fresh
 
 
 class MethodTest(unittest.TestCase):
@@ -61,7 +59,7 @@ class MethodTest(unittest.TestCase):
 
 class CollectionTest(unittest.TestCase):
     def test_owning_object_without_a_class_leaks_and_says_so(self):
-        code = textwrap.dedent("""
+        code = """
             import Host, _RecordingEngine, _Scrivant
             Host.CoInitialize()
             _RecordingEngine.register()
@@ -69,8 +67,9 @@ class CollectionTest(unittest.TestCase):
             del this
             print "engines alive:", _RecordingEngine.live_engines()
             _RecordingEngine.revoke()
-            """)
-        output = subprocess.check_output([sys.executable, "-c", code])
+            """
+        status, output, errors = run_fresh(code)
+        self.assertEqual(status, 0, errors)
         leak, alive = output.splitlines()
         self.assertIn("'Scrivant *'", leak)
         self.assertEqual(alive, "engines alive: 1")
@@ -79,7 +78,7 @@ class CollectionTest(unittest.TestCase):
         # The destroy function deletes the object and then fails: its error is
         # reported as unraisable and does not replace an exception that is
         # already on its way when the pointer object goes.
-        code = textwrap.dedent("""
+        code = """
             import json, Host, _RecordingEngine, _Scrivant
             Host.CoInitialize()
             _RecordingEngine.register()
@@ -105,11 +104,9 @@ class CollectionTest(unittest.TestCase):
             print json.dumps({"expected": [address, text, False], "seen": seen, "caught": caught,
                               "alive": _RecordingEngine.live_engines()})
             _RecordingEngine.revoke()
-            """)
-        process = subprocess.Popen([sys.executable, "-c", code], stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
-        output, errors = process.communicate()
-        self.assertEqual(process.returncode, 0, errors)
+            """
+        status, output, errors = run_fresh(code)
+        self.assertEqual(status, 0, errors)
         result = json.loads(output)
         self.assertEqual(result["seen"][0], result["expected"])
         self.assertEqual(len(result["seen"]), 2)

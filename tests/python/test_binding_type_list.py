@@ -6,10 +6,10 @@ a fresh interpreter each.
 """
 import ctypes
 import json
-import subprocess
-import sys
 import textwrap
 import unittest
+
+from scrivant_testing import run_fresh
 
 
 class TypeRecord(ctypes.Structure):
@@ -98,16 +98,19 @@ def pointer_fields(obj):
     return PointerObject.from_address(id(obj))
 
 
-def run_fresh(code):
-    """Runs code in a new interpreter; returns what it prints as JSON, decoded."""
-    script = "from test_binding_type_list import *\n" + textwrap.dedent(code)
-    output = subprocess.check_output([sys.executable, "-c", script])
+def run_fresh_json(code):
+    """Runs code in a new interpreter with this module's helpers; returns what
+    it prints as JSON, decoded."""
+    status, output, errors = run_fresh("from test_binding_type_list import *\n" +
+                                       textwrap.dedent(code))
+    if status != 0:
+        raise AssertionError(errors)
     return json.loads(output)
 
 
 class SharingTest(unittest.TestCase):
     def check_shared(self, first, second):
-        result = run_fresh("""
+        result = run_fresh_json("""
             import %s, %s, Host
             image = Host.ImageBuffer(1, 1, 1)
             print json.dumps({"modules": snapshot(), "image_type": pointer_fields(image.this).ty})
@@ -131,7 +134,7 @@ class SharingTest(unittest.TestCase):
         self.check_shared("_Scrivant", "_Host")
 
     def test_initialising_again_registers_nothing_twice(self):
-        result = run_fresh("""
+        result = run_fresh_json("""
             import _Host, _Scrivant, _BindingProbe
             before = snapshot()
             for module in (_Scrivant, _Host, _BindingProbe):
@@ -143,7 +146,7 @@ class SharingTest(unittest.TestCase):
         self.assertEqual(result[0], result[1])
 
     def test_class_references_are_dropped_at_interpreter_end(self):
-        output = subprocess.check_output([sys.executable, "-c", textwrap.dedent("""
+        status, output, errors = run_fresh("""
             import os, _Scrivant
 
             class Marker(object):
@@ -156,7 +159,8 @@ class SharingTest(unittest.TestCase):
             _Scrivant.Scrivant_swigregister(Registered)
             del Registered.__swig_destroy__
             print "registered"
-            """)])
+            """)
+        self.assertEqual(status, 0, errors)
         self.assertEqual(output.split(), ["registered", "released"])
 
 
