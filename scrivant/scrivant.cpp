@@ -1,10 +1,12 @@
 #include "scrivant/scrivant.h"
 
 #include <cstring>
+#include <utility>
 
 #include "callback/py_gil_guard.h"
 #include "diag/debug_msg.h"
 #include "platform/com/objbase.h"
+#include "scrivant/engine_call.h"
 
 namespace {
 
@@ -35,15 +37,16 @@ Scrivant::~Scrivant() {
 }
 
 HRESULT Scrivant::Uninitialize() {
+  // Taken out of the object while the lock is held, so that no other Python
+  // thread can reach them once the lock goes; methods in the middle of an
+  // engine call hold references of their own (engine_call.h).
+  int(*toneCurvePoints)[2] = std::exchange(m_pToneCurvePoints, nullptr);
+  IDrawEngine *engine = std::exchange(m_pDrawEngine, nullptr);
   // An engine thread delivering a notice may be waiting for the interpreter
   // lock while the engine shuts down.
   PyAllowThreads allowThreads;
-  delete[] m_pToneCurvePoints;
-  m_pToneCurvePoints = nullptr;
-  if (m_pDrawEngine != nullptr) {
-    m_pDrawEngine->Release();
-    m_pDrawEngine = nullptr;
-  }
+  delete[] toneCurvePoints;
+  if (engine != nullptr) engine->Release();
   DebugMsg("[Scrivant][Uninitialize]");
   return S_OK;
 }
