@@ -1,6 +1,30 @@
 // Wrapped-pointer kinds: T * from a pointer object of T's record (or one
 // convertible to it), from an object carrying one under "this", or null from
 // None. Wrapped<T> names the record.
+//
+// Each of them remembers the pointer object it matched, holding a reference
+// to it for the call, and gives it to the hooks that the wrapper calls
+// (wrapper.h):
+//   Source()      the matched pointer object; null for None
+//   BeforeCall()  refuses the argument when the matched pointer object's
+//                 address changed after it was read, i.e. a delete_ ran
+//                 while later arguments were converted (their "this" may
+//                 run Python code, or let another thread run)
+// A kind of its own builds on Ptr (or Self) and adds an AfterCall hook to act
+// on the pointer object once the native call has returned, e.g. the object
+// of a Release that destroyed its holder:
+//
+//   struct ReleasedHolder : Self<CHistogramDist> {
+//     void AfterCall(int remaining) {
+//       if (remaining == 0) Source()->own = 0;  // nothing left to delete
+//     }
+//   };
+//   BINDING_FUNCTION("CHistogramDist_Release",
+//                    Call<&CHistogramDist::Release, ReleasedHolder>),
+//
+// AfterCall(result) receives the native result (AfterCall() for a void
+// function) and runs only when the call ran; the hook of a kind overriding
+// BeforeCall calls the base's first.
 #pragma once
 
 #include <tuple>
@@ -8,6 +32,7 @@
 #include "binding/arg_kind.h"
 #include "binding/pointer_conversion.h"
 #include "binding/record_of.h"
+#include "callback/py_ref.h"
 
 namespace binding {
 
@@ -18,18 +43,30 @@ struct Ptr {
   static bool Check(PyObject *object) { return CanConvertPointer(object, RecordOf<T>()); }
   Outcome Load(PyObject *object) {
     void *address = nullptr;
-    if (!ConvertPointer(object, RecordOf<T>(), &address, kDisown)) return Outcome::kRefused;
+    if (!ConvertPointer(object, RecordOf<T>(), &address, kDisown, &m_source)) {
+      return Outcome::kRefused;
+    }
+    m_sourceAddress = m_source ? Source()->ptr : nullptr;
     m_pointer = address != nullptr ? Wrapped<T>::FromAddress(address) : nullptr;
     return Outcome::kAccepted;
   }
+  Outcome BeforeCall() {
+    return m_source && Source()->ptr != m_sourceAddress ? Outcome::kRefused : Outcome::kAccepted;
+  }
   std::tuple<T *> Params() const { return {m_pointer}; }
+
+  PointerObject *Source() const { return reinterpret_cast<PointerObject *>(m_source.get()); }
 
  protected:
   T *m_pointer = nullptr;
+
+ private:
+  PyRef m_source;
+  void *m_sourceAddress = nullptr;  // the source's address when it matched
 };
 
-// The object a method is called on: as Ptr, but a null object (None) is
-// refused rather than called.
+// The object a method is called on: as Ptr, but a null object (None, or a
+// pointer object whose object was deleted) is refused rather than called.
 template <class T>
 struct Self : Ptr<T> {
   Outcome Load(PyObject *object) {
@@ -40,7 +77,20 @@ struct Self : Ptr<T> {
 };
 
 // The object a delete_ function takes over: the matching pointer object's own
-// flag is cleared; None gives null, and deleting null deletes nothing.
+// flag is cleared, and just before the delete its address, so that a later use
+// of it is refused and a second delete deletes nothing. None gives null, and
+// deleting null deletes nothing.
+template <class T>
+struct Deleted : Ptr<T, true> {
+  Outcome BeforeCall() {
+    const Outcome outcome = Ptr<T, true>::BeforeCall();
+    if (outcome == Outcome::kAccepted && this->Source() != nullptr) this->Source()->ptr = nullptr;
+    return outcome;
+  }
+};
+
+// A pointer handed over to the method, which keeps it: the matching pointer
+// object's own flag is cleared.
 template <class T>
 using Disowned = Ptr<T, true>;
 

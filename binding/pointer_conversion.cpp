@@ -93,16 +93,20 @@ PointerObject *MatchType(PyObject *found, TypeRecord *expected, void **address) 
 
 }  // namespace
 
-bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address, bool disown) {
+bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address, bool disown,
+                    PyRef *matched) {
   if (object == Py_None) {
     *address = nullptr;
+    if (matched != nullptr) matched->reset();
     return true;
   }
   if (expected == nullptr) return false;
   auto match = [&](PyObject *found) {
-    PointerObject *matched = MatchType(found, expected, address);
-    if (matched != nullptr && disown) matched->own = 0;
-    return matched != nullptr;
+    PointerObject *pointer = MatchType(found, expected, address);
+    if (pointer == nullptr) return false;
+    if (disown) pointer->own = 0;
+    if (matched != nullptr) *matched = PyRef::Borrow(reinterpret_cast<PyObject *>(pointer));
+    return true;
   };
   // A pointer object given as it is needs no reference of its own: the
   // caller's arguments keep it alive.

@@ -5,13 +5,16 @@
 #pragma once
 
 #include "binding/runtime_records.h"
+#include "callback/py_ref.h"
 
 namespace binding {
 
 // True with *address set when `object` converts; with `disown`, the own flag
-// of the pointer object that matched is cleared. Never leaves a Python error.
-// An unknown expected type (null) admits None only.
-bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address, bool disown = false);
+// of the pointer object that matched is cleared; with `matched`, it receives
+// a reference to that pointer object (empty for None). Never leaves a Python
+// error. An unknown expected type (null) admits None only.
+bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address, bool disown = false,
+                    PyRef *matched = nullptr);
 
 // Whether ConvertPointer would succeed; changes nothing.
 inline bool CanConvertPointer(PyObject *object, TypeRecord *expected) {

@@ -61,10 +61,14 @@ void Dealloc(PyObject *self) {
   PyObject_Del(self);
 }
 
+// The address of a deleted object's pointer object reads 0x0.
 PyObject *Repr(PyObject *self) {
   const PointerObject *pointer = AsPointer(self);
-  return PyString_FromFormat("<%s of type '%s' at %p>", kTypeName,
-                             TypeDisplayName(pointer->ty).c_str(), pointer->ptr);
+  const std::string type = TypeDisplayName(pointer->ty);
+  if (pointer->ptr == nullptr) {
+    return PyString_FromFormat("<%s of type '%s' at 0x0>", kTypeName, type.c_str());
+  }
+  return PyString_FromFormat("<%s of type '%s' at %p>", kTypeName, type.c_str(), pointer->ptr);
 }
 
 PyObject *Disown(PyObject *self, PyObject *) {
@@ -111,6 +115,25 @@ PyObject *Next(PyObject *self, PyObject *) {
 
 PyObject *AsInt(PyObject *self) { return PyLong_FromVoidPtr(AsPointer(self)->ptr); }
 
+// hex() shows the address as hex() shows the int that int() gives.
+PyObject *AsHex(PyObject *self) {
+  PyRef address(AsInt(self));
+  return address ? PyNumber_ToBase(address.get(), 16) : nullptr;
+}
+
+// Pointer objects are equal when their addresses are, whichever module of the
+// process made them; the hash follows the address too.
+PyObject *RichCompare(PyObject *self, PyObject *other, int op) {
+  if ((op != Py_EQ && op != Py_NE) || !IsPointerObject(self) || !IsPointerObject(other)) {
+    Py_INCREF(Py_NotImplemented);
+    return Py_NotImplemented;
+  }
+  const bool same = AsPointer(self)->ptr == AsPointer(other)->ptr;
+  return PyBool_FromLong(op == Py_EQ ? same : !same);
+}
+
+long Hash(PyObject *self) { return _Py_HashPointer(AsPointer(self)->ptr); }
+
 PyMethodDef kMethods[] = {
     {"disown", Disown, METH_NOARGS, "Clears the own flag: collecting the object deletes nothing."},
     {"acquire", Acquire, METH_NOARGS,
@@ -125,6 +148,7 @@ PyTypeObject MakeType() {
   static PyNumberMethods number{};
   number.nb_int = AsInt;
   number.nb_long = AsInt;
+  number.nb_hex = AsHex;
   PyTypeObject type{};
   Py_REFCNT(&type) = 1;
   Py_TYPE(&type) = &PyType_Type;
@@ -133,6 +157,8 @@ PyTypeObject MakeType() {
   type.tp_dealloc = Dealloc;
   type.tp_repr = Repr;
   type.tp_str = Repr;
+  type.tp_richcompare = RichCompare;
+  type.tp_hash = Hash;
   type.tp_as_number = &number;
   type.tp_flags = Py_TPFLAGS_DEFAULT;
   type.tp_doc = "A native address with its type and an own flag.";
@@ -153,7 +179,13 @@ bool IsPointerObject(PyObject *object) {
   // was made after the type was readied.
   static PyTypeObject *const ours = PointerObjectType();
   PyTypeObject *type = Py_TYPE(object);
-  return type == ours || std::strcmp(type->tp_name, kTypeName) == 0;
+  if (type == ours) return true;
+  // Another module's type under our name is trusted only when it is a type
+  // of native code (a class made in Python can borrow any name) whose
+  // objects have room for every field we read.
+  return std::strcmp(type->tp_name, kTypeName) == 0 &&
+         !PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE) &&
+         type->tp_basicsize >= static_cast<Py_ssize_t>(sizeof(PointerObject));
 }
 
 PyObject *NewPointerObject(void *address, TypeRecord *type, bool own) {

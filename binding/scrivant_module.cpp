@@ -37,7 +37,7 @@ using InitBufferForm =
 
 PyMethodDef g_functions[] = {
     BINDING_FUNCTION("new_Scrivant", Call<New<Scrivant>>),
-    BINDING_FUNCTION("delete_Scrivant", Call<Delete<Scrivant>, Disowned<Scrivant>>),
+    BINDING_FUNCTION("delete_Scrivant", Call<Delete<Scrivant>, Deleted<Scrivant>>),
     BINDING_FUNCTION("Scrivant_Uninitialize", Call<&Scrivant::Uninitialize, Self<Scrivant>>),
     BINDING_FUNCTION(
         "Scrivant_InitBuffer",

@@ -4,6 +4,13 @@
 // stopping at the first refusal, calls F with the parameters they supply
 // (for a method, the first kind supplies the object) and converts F's
 // result. Refusal messages number the method's parameters, the object first.
+//
+// Two optional hooks of a kind (arg_kind.h) run around the native call:
+//   Outcome BeforeCall()  once every argument is converted, in order; a
+//                         refusal stops the call as Load's would
+//   void AfterCall(result), or AfterCall() for a void function: once the
+//                         native call has returned, before its result is
+//                         converted
 #pragma once
 
 #include <Python.h>
@@ -53,6 +60,7 @@ class Call {
     if (!Unpack(function, args, items.data(), std::make_index_sequence<kCount>())) return nullptr;
     std::tuple<Kinds...> kinds;
     if (!LoadAll(function, items.data(), kinds, Indices())) return nullptr;
+    if (!BeforeCallAll(function, kinds, Indices())) return nullptr;
     return Invoke(kinds, Indices());
   }
 
@@ -92,6 +100,38 @@ class Call {
     return (LoadOne<I>(function, items, std::get<I>(kinds)) && ...);
   }
 
+  // Kinds without a hook get these (the int overloads are the better match).
+  template <class Kind>
+  static auto BeforeCallOf(Kind &kind, int) -> decltype(kind.BeforeCall()) {
+    return kind.BeforeCall();
+  }
+  template <class Kind>
+  static Outcome BeforeCallOf(Kind &, long) {
+    return Outcome::kAccepted;
+  }
+  template <class Kind, class... Result>
+  static auto AfterCallOf(Kind &kind, int, const Result &...result)
+      -> decltype(kind.AfterCall(result...)) {
+    kind.AfterCall(result...);
+  }
+  template <class Kind, class... Result>
+  static void AfterCallOf(Kind &, long, const Result &...) {}
+
+  template <std::size_t I, class Kind>
+  static bool BeforeCallOne(const char *function, Kind &kind) {
+    const Outcome outcome = BeforeCallOf(kind, 0);
+    if (outcome == Outcome::kAccepted) return true;
+    RaiseRefusal(outcome, function, kParamNumber[I], Kind::kTypeName);
+    return false;
+  }
+
+  template <std::size_t... I>
+  static bool BeforeCallAll([[maybe_unused]] const char *function,
+                            [[maybe_unused]] std::tuple<Kinds...> &kinds,
+                            std::index_sequence<I...>) {
+    return (BeforeCallOne<I>(function, std::get<I>(kinds)) && ...);
+  }
+
   template <std::size_t I, class Kind>
   static bool CheckOne(PyObject *args) {
     if constexpr (Kind::kArgs == 0) {
@@ -112,15 +152,17 @@ class Call {
   }
 
   template <std::size_t... I>
-  static PyObject *Invoke([[maybe_unused]] const std::tuple<Kinds...> &kinds,
-                          std::index_sequence<I...>) {
+  static PyObject *Invoke([[maybe_unused]] std::tuple<Kinds...> &kinds, std::index_sequence<I...>) {
     auto params = std::tuple_cat(std::get<I>(kinds).Params()...);
     auto call = [](auto &&...values) { return std::invoke(F, values...); };
     if constexpr (std::is_void_v<decltype(std::apply(call, params))>) {
       std::apply(call, params);
+      (AfterCallOf(std::get<I>(kinds), 0), ...);
       Py_RETURN_NONE;
     } else {
-      return ToPython(std::apply(call, params));
+      auto result = std::apply(call, params);
+      (AfterCallOf(std::get<I>(kinds), 0, result), ...);
+      return ToPython(result);
     }
   }
 };

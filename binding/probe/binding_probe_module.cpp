@@ -89,6 +89,17 @@ PyObject *ReadImage(IImageBuffer *image) {
 }
 
 IImageBuffer *SameImage(IImageBuffer *image) { return image; }
+
+// The image argument of end_ownership_at_zero: once the call answered 0 the
+// pointer object it came through no longer owns the image, as for a holder
+// whose last reference went.
+struct OwnershipEndsAtZero : Ptr<IImageBuffer> {
+  void AfterCall(int answer) {
+    if (answer == 0 && Source() != nullptr) Source()->own = 0;
+  }
+};
+
+int Answer(IImageBuffer *, int answer) { return answer; }
 void Nothing() {}
 char *StaticText() { return g_staticText; }
 wchar_t *StaticWideText() { return g_staticWideText; }
@@ -110,6 +121,7 @@ PyMethodDef g_functions[] = {
     BINDING_FUNCTION("describe_image", Call<DescribeImage, Ptr<IImageBuffer>>),
     BINDING_FUNCTION("read_image", Call<ReadImage, Ptr<IImageBuffer>>),
     BINDING_FUNCTION("same_image", Call<SameImage, Ptr<IImageBuffer>>),
+    BINDING_FUNCTION("end_ownership_at_zero", Call<Answer, OwnershipEndsAtZero, Int>),
     BINDING_FUNCTION("nothing", Call<Nothing>),
     BINDING_FUNCTION("static_text", Call<StaticText>),
     BINDING_FUNCTION("static_wide_text", Call<StaticWideText>),

@@ -5,6 +5,7 @@ import types
 import unittest
 
 import Scrivant
+import _BindingProbe
 import _Scrivant
 from scrivant_testing import EngineTestCase
 
@@ -102,6 +103,55 @@ class CallTest(EngineTestCase):
         self.assertEqual(self.engine.live_engines(), 1)
         del this
         self.assertEqual(self.engine.live_engines(), 1)
+
+    def test_a_deleted_object_is_refused_and_never_deleted_again(self):
+        for given in ("pointer object", "proxy"):
+            proxy = Scrivant.Scrivant()
+            this = proxy.this
+            self.assertIsNone(_Scrivant.delete_Scrivant(this if given == "pointer object" else proxy))
+            self.assertEqual((this.own(), int(this)), (False, 0), given)
+            self.assertEqual(self.engine.live_engines(), 1)
+            other = Scrivant.Scrivant()  # may take the freed address
+            # (function, arguments)
+            uses = [
+                ("Scrivant_Uninitialize", (proxy,)),
+                ("Scrivant_AllocateBuffer", (this,)),
+                ("Scrivant_InitBuffer", (proxy, "ab", 1, 1)),
+            ]
+            for name, args in uses:
+                with self.assertRaises(TypeError) as raised:
+                    getattr(_Scrivant, name)(*args)
+                self.assertEqual(str(raised.exception),
+                                 "in method '%s', argument 1 of type 'Scrivant *'" % name)
+            self.assertRaises(TypeError, proxy.Uninitialize)
+            for again in (this, proxy):
+                self.assertIsNone(_Scrivant.delete_Scrivant(again))
+            self.assertEqual(self.engine.live_engines(), 2, given)
+            self.assertEqual(self.calls(), [])
+            del proxy, this, uses, args
+            self.assertEqual(self.engine.live_engines(), 2, given)
+            self.assertEqual(other.Uninitialize(), 0)
+
+    def test_an_object_deleted_while_a_later_argument_converts_is_refused(self):
+        victim = Scrivant.Scrivant()
+        text = _BindingProbe.static_text()  # a char * pointer object
+        looks = []
+
+        class DeletesOnSecondLook(object):
+            # The overload test looks at "this" first, the conversion second.
+            @property
+            def this(self):
+                looks.append(1)
+                if len(looks) == 2:
+                    _Scrivant.delete_Scrivant(victim)
+                return text
+
+        with self.assertRaises(TypeError) as raised:
+            _Scrivant.Scrivant_InitBuffer(victim, DeletesOnSecondLook(), 1, 1)
+        self.assertEqual(str(raised.exception),
+                         "in method 'Scrivant_InitBuffer', argument 1 of type 'Scrivant *'")
+        self.assertEqual(len(looks), 2)
+        self.assertEqual(self.calls(), [])
 
     def test_collecting_the_proxy_deletes_the_object(self):
         del self.scrivant

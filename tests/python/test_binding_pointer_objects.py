@@ -1,9 +1,11 @@
-"""Pointer objects: their methods, their text, and what collecting an owning
-one does."""
+"""Pointer objects: their methods, their text, comparison, what collecting an
+owning one does, and objects that only borrow the type's name."""
 import json
 import unittest
 
+import Host
 import _BindingProbe as probe
+import _Scrivant
 from scrivant_testing import run_fresh
 
 
@@ -55,6 +57,61 @@ class MethodTest(unittest.TestCase):
         self.assertIn("%x" % int(pointer), text)
         self.assertEqual(str(pointer), text)
         self.assertEqual(type(pointer).__name__, "PySwigObject")
+
+
+class ComparisonTest(unittest.TestCase):
+    def test_equal_for_the_same_address_whichever_module_made_them(self):
+        image = Host.ImageBuffer(1, 1, 1)
+        same = probe.same_image(image)  # made by another module, of another type object
+        self.assertIsNot(type(same), type(image.this))
+        other = Host.ImageBuffer(1, 1, 1)
+        # (left, right, equal)
+        rows = [
+            (image.this, same, True),
+            (same, image.this, True),
+            (probe.static_text(), probe.static_text(), True),
+            (image.this, other.this, False),
+            (image.this, int(image.this), False),
+            (image.this, None, False),
+        ]
+        for left, right, equal in rows:
+            self.assertEqual((left == right, left != right), (equal, not equal), (left, right))
+        self.assertEqual(hash(image.this), hash(same))
+        self.assertEqual(len({image.this, same, other.this}), 2)
+
+    def test_int_and_hex_give_the_address(self):
+        image = Host.ImageBuffer(1, 1, 1)
+        address = int(image.this)
+        self.assertIn("%x" % address, repr(image.this))
+        self.assertEqual(long(image.this), address)
+        self.assertEqual(hex(image.this), hex(address))
+        self.assertEqual(int(probe.same_image(image)), address)
+
+
+class BorrowedNameTest(unittest.TestCase):
+    def test_a_python_class_named_like_pointer_objects_is_refused(self):
+        small = type("PySwigObject", (), {"__slots__": ()})()
+        # As large as a pointer object, with fields that are no address or type record.
+        large = type("PySwigObject", (), {"__slots__": ("ptr", "ty", "own", "next")})()
+        large.ptr, large.ty, large.own, large.next = "address", "type", 1, None
+        for fake in (small, large):
+            with self.assertRaises(TypeError):
+                probe.describe_image(fake)
+            with self.assertRaises(TypeError):
+                _Scrivant.Scrivant_AllocateBuffer(fake)
+            with self.assertRaises(TypeError):
+                probe.static_text().append(fake)
+
+
+class HookTest(unittest.TestCase):
+    def test_a_kind_acts_on_the_pointer_object_it_matched_after_the_call(self):
+        image = Host.ImageBuffer(1, 1, 1)
+        self.assertEqual(probe.end_ownership_at_zero(image, 1), 1)
+        self.assertTrue(image.this.own())
+        self.assertEqual(probe.end_ownership_at_zero(image, 0), 0)
+        self.assertFalse(image.this.own())
+        self.assertEqual(probe.end_ownership_at_zero(None, 0), 0)
+        image.this.acquire()
 
 
 class CollectionTest(unittest.TestCase):

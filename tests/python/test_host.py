@@ -4,6 +4,7 @@ import unittest
 
 import Host
 import Scrivant
+import _Host
 import _BindingProbe as probe
 from scrivant_testing import EngineTestCase
 
@@ -51,6 +52,14 @@ class ImageBufferTest(unittest.TestCase):
         image = Host.ImageBuffer(1, 1, 1)
         self.assertIn("'IImageBuffer *'", repr(image.this))
         self.assertTrue(image.this.own())
+
+    def test_a_deleted_image_is_refused_and_never_deleted_again(self):
+        image = Host.ImageBuffer(1, 1, 1)
+        for _ in range(2):
+            self.assertIsNone(_Host.delete_ImageBuffer(image))
+        with self.assertRaises(TypeError):
+            image.width
+        self.assertIsNone(probe.describe_image(image))  # null, as for None
 
     def test_lock_behaviours_and_counts(self):
         # (behaviour, what a consumer reads, locks, unlocks)
