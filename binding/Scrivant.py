@@ -48,5 +48,48 @@ class Scrivant(object):
     def ReleaseBuffer(self):
         return _Scrivant.Scrivant_ReleaseBuffer(self)
 
+    def SetRedEyeColorComponent(self, component):
+        """Sets the colour component the red-eye cursor shows (0 all, 1 red, 2 green, 3 blue)."""
+        return _Scrivant.Scrivant_SetRedEyeColorComponent(self, component)
+
+    def DrawEllipse(self, x, y, width, height, line_width, style=_OMITTED):
+        """Draws the ellipse (style 0 removes it, 1 solid, the default, 2 dashed)."""
+        if style is _OMITTED:
+            return _Scrivant.Scrivant_DrawEllipse(self, x, y, width, height, line_width)
+        return _Scrivant.Scrivant_DrawEllipse(self, x, y, width, height, line_width, style)
+
+    def DrawRedEyeCursor(self, x, y, radius, flags):
+        """Shows the red-eye cursor at (x, y) in place of the current cursor."""
+        return _Scrivant.Scrivant_DrawRedEyeCursor(self, x, y, radius, flags)
+
+    def DrawBrushCursor(self, x, y, outer_radius, inner_radius, line_width, argb_color, shape,
+                        flags, label):
+        """Shows the brush cursor at (x, y) with a unicode label (u"" for none)."""
+        return _Scrivant.Scrivant_DrawBrushCursor(self, x, y, outer_radius, inner_radius,
+                                                  line_width, argb_color, shape, flags, label)
+
+    def DrawSpotRemovalCursor(self, x, y, radius, flags):
+        """Shows the spot-removal cursor at (x, y) in place of the current cursor."""
+        return _Scrivant.Scrivant_DrawSpotRemovalCursor(self, x, y, radius, flags)
+
+    def DrawSpotRemovalEllipse(self, center_x, center_y, radius_x, radius_y, argb, line_width,
+                               filled, center_handle):
+        """Draws a spot-removal ellipse; argb is an (alpha, red, green, blue) tuple."""
+        return _Scrivant.Scrivant_DrawSpotRemovalEllipse(self, center_x, center_y, radius_x,
+                                                         radius_y, argb, line_width, filled,
+                                                         center_handle)
+
+    def DrawArrow(self, tip_x, tip_y, angle, argb):
+        """Draws an arrow to (tip_x, tip_y) at angle degrees; argb is (alpha, red, green, blue)."""
+        return _Scrivant.Scrivant_DrawArrow(self, tip_x, tip_y, angle, argb)
+
+    def SetIrregularLineStyle(self, dashed, bgra, closed):
+        """Sets how the irregular line is drawn; bgra is a (blue, green, red, alpha) tuple."""
+        return _Scrivant.Scrivant_SetIrregularLineStyle(self, dashed, bgra, closed)
+
+    def HideAllPoints(self):
+        """Removes the cursor, the ellipses and the arrows from the view."""
+        return _Scrivant.Scrivant_HideAllPoints(self)
+
 
 _Scrivant.Scrivant_swigregister(Scrivant)

@@ -35,6 +35,15 @@ template <class Text>
 using InitBufferForm =
     Call<&Scrivant::InitBuffer, Self<Scrivant>, PrivateStringWithLength, Int, Int, Text>;
 
+// The five-integer form draws with style 1.
+template <class Style>
+using DrawEllipseForm =
+    Call<&Scrivant::DrawEllipse, Self<Scrivant>, Int, Int, Int, Int, Int, Style>;
+
+// The cursor commands: four ints, forwarded as they are.
+template <auto F>
+using FourIntCall = Call<F, Self<Scrivant>, Int, Int, Int, Int>;
+
 PyMethodDef g_functions[] = {
     BINDING_FUNCTION("new_Scrivant", Call<New<Scrivant>>),
     BINDING_FUNCTION("delete_Scrivant", Call<Delete<Scrivant>, Deleted<Scrivant>>),
@@ -44,6 +53,25 @@ PyMethodDef g_functions[] = {
         Overloaded<InitBufferMismatch, InitBufferForm<NullText>, InitBufferForm<CharPtr>>),
     BINDING_FUNCTION("Scrivant_AllocateBuffer", Call<&Scrivant::AllocateBuffer, Self<Scrivant>>),
     BINDING_FUNCTION("Scrivant_ReleaseBuffer", Call<&Scrivant::ReleaseBuffer, Self<Scrivant>>),
+    BINDING_FUNCTION("Scrivant_SetRedEyeColorComponent",
+                     Call<&Scrivant::SetRedEyeColorComponent, Self<Scrivant>, Int>),
+    BINDING_FUNCTION(
+        "Scrivant_DrawEllipse",
+        Overloaded<DrawEllipseMismatch, DrawEllipseForm<Default<1>>, DrawEllipseForm<Int>>),
+    BINDING_FUNCTION("Scrivant_DrawRedEyeCursor", FourIntCall<&Scrivant::DrawRedEyeCursor>),
+    BINDING_FUNCTION("Scrivant_DrawBrushCursor",
+                     Call<&Scrivant::DrawBrushCursor, Self<Scrivant>, Int, Int, Int, Int, Int, Int,
+                          Int, Int, WideText>),
+    BINDING_FUNCTION("Scrivant_DrawSpotRemovalCursor",
+                     FourIntCall<&Scrivant::DrawSpotRemovalCursor>),
+    BINDING_FUNCTION("Scrivant_DrawSpotRemovalEllipse",
+                     Call<&Scrivant::DrawSpotRemovalEllipse, Self<Scrivant>, Float, Float, Float,
+                          Float, Object, Int, Bool, Bool>),
+    BINDING_FUNCTION("Scrivant_DrawArrow",
+                     Call<&Scrivant::DrawArrow, Self<Scrivant>, Int, Int, Int, Object>),
+    BINDING_FUNCTION("Scrivant_SetIrregularLineStyle",
+                     Call<&Scrivant::SetIrregularLineStyle, Self<Scrivant>, Bool, Object, Bool>),
+    BINDING_FUNCTION("Scrivant_HideAllPoints", Call<&Scrivant::HideAllPoints, Self<Scrivant>>),
     BINDING_FUNCTION("Scrivant_swigregister", Call<Register<Scrivant>, Object>),
     BINDING_END_OF_TABLE,
 };

@@ -114,6 +114,33 @@ PyObject *FireMaskUpdated(PyObject *, PyObject *args) {
 
 PyObject *LiveEngines(PyObject *, PyObject *) { return PyInt_FromLong(recording::LiveEngines()); }
 
+// Calls function(*args) and fails when it returned a result with a Python
+// exception still pending, which the interpreter would otherwise raise at
+// some later, unrelated point.
+PyObject *CallChecked(PyObject *, PyObject *args) {
+  if (PyTuple_GET_SIZE(args) < 1) {
+    PyErr_SetString(PyExc_TypeError, "call_checked(function, *args)");
+    return nullptr;
+  }
+  PyRef arguments(PyTuple_GetSlice(args, 1, PyTuple_GET_SIZE(args)));
+  if (!arguments) return nullptr;
+  PyObject *result = PyObject_Call(PyTuple_GET_ITEM(args, 0), arguments.get(), nullptr);
+  if (result != nullptr && PyErr_Occurred()) {
+    Py_DECREF(result);
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    PyRef text(value != nullptr ? PyObject_Repr(value) : PyString_FromString("?"));
+    PyErr_Format(PyExc_AssertionError, "a result came back with an exception pending: %s",
+                 text ? PyString_AsString(text.get()) : "?");
+    Py_XDECREF(type);
+    Py_XDECREF(value);
+    Py_XDECREF(traceback);
+    return nullptr;
+  }
+  return result;
+}
+
 PyMethodDef g_methods[] = {
     {"register", Register, METH_NOARGS, "Registers the recording engine for this process."},
     {"revoke", Revoke, METH_NOARGS, "Revokes the registration."},
@@ -124,6 +151,8 @@ PyMethodDef g_methods[] = {
     {"fire_mask_updated", FireMaskUpdated, METH_VARARGS,
      "Fires the mask callback from an engine thread; False when none is set."},
     {"live_engines", LiveEngines, METH_NOARGS, "Engine objects alive now."},
+    {"call_checked", CallChecked, METH_VARARGS,
+     "call_checked(f, *args): f(*args), failing if an exception was left pending."},
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace

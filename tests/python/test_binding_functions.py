@@ -12,7 +12,13 @@ from scrivant_testing import EngineTestCase
 # The functions built so far, in table order.
 FUNCTIONS = [
     "new_Scrivant", "delete_Scrivant", "Scrivant_Uninitialize", "Scrivant_InitBuffer",
-    "Scrivant_AllocateBuffer", "Scrivant_ReleaseBuffer", "Scrivant_swigregister",
+    "Scrivant_AllocateBuffer", "Scrivant_ReleaseBuffer",
+    "Scrivant_SetRedEyeColorComponent", "Scrivant_DrawEllipse", "Scrivant_DrawRedEyeCursor",
+    "Scrivant_DrawBrushCursor", "Scrivant_DrawSpotRemovalCursor",
+    "Scrivant_DrawSpotRemovalEllipse", "Scrivant_DrawArrow",
+    "Scrivant_SetIrregularLineStyle",
+    "Scrivant_HideAllPoints",
+    "Scrivant_swigregister",
 ]
 STANDARD_ATTRIBUTES = ["__doc__", "__file__", "__name__", "__package__"]
 E_FAIL = -2147467259

@@ -1,0 +1,185 @@
+"""The overlay commands and the two colour forms, as the user interface calls
+them, against the recording engine registered for the process."""
+import unittest
+
+import Scrivant
+import _Scrivant
+from scrivant_testing import EngineTestCase
+
+E_FAIL = -2147467259
+E_INVALIDARG = -2147024809
+
+DRAW_ELLIPSE_MISMATCH = (
+    "Wrong number of arguments for overloaded function 'Scrivant_DrawEllipse'.\n"
+    "  Possible C/C++ prototypes are:\n"
+    "    DrawEllipse(int,int,int,int,int,int)\n"
+    "    DrawEllipse(int,int,int,int,int)\n")
+
+
+class UninitialisingInt(object):
+    """A colour element whose conversion uninitialises the drawing object."""
+
+    def __init__(self, view):
+        self.view = view
+
+    def __int__(self):
+        self.view.Uninitialize()
+        return 7
+
+
+class OverlayTestCase(EngineTestCase):
+    def setUp(self):
+        super(OverlayTestCase, self).setUp()
+        self.view = Scrivant.Scrivant()
+        self.addCleanup(self.__dict__.pop, "view", None)
+
+    def checked(self, method, *args):
+        """Calls method(*args); fails if an exception was left pending."""
+        return self.engine.call_checked(method, *args)
+
+
+class ColourFormsTest(OverlayTestCase):
+    def test_argb_colour_is_packed_by_adding_components(self):
+        rows = [
+            ((255, 0, 0, 0), 0xFF000000),
+            ((1, 2, 3, 4), 0x01020304),
+            ((0, 0, 0, 256), 0x00000100),
+            ((0, 0, 0, -1), 0xFFFFFFFF),
+            ((-1, 0, 0, 0), 0xFF000000),
+            ((0, 1, -1, 0), 0x0000FF00),
+            ((1, 2, 3), 0),             # wrong length: nothing stored
+            ([1, 2, 3, 4], 0),          # not a tuple
+            ((1, 2, "x", 4), 0x01020000),  # the parse stored the first two
+            ((1, 2, 3, 2 ** 31), 0x01020300),
+        ]
+        for colour, packed in rows:
+            self.assertEqual(self.checked(self.view.DrawArrow, 1, 2, 3, colour), 0, colour)
+            self.assertEqual(self.calls(), [("DrawArrow", [1, 2, 3, packed])], colour)
+
+    def test_four_byte_colour_keeps_the_low_eight_bits_of_each_element(self):
+        rows = [
+            ((1, 2, 3, 4), [1, 2, 3, 4]),
+            ((256, -1, 300, 0), [0, 255, 44, 0]),
+            ((1, 2), [1, 2, 0, 0]),                 # missing elements stay 0
+            ((1, "x", None, 4), [1, 0, 0, 4]),      # so do non-integers
+            ((1, 2, 3, 4, 5), [1, 2, 3, 4]),
+            ((2 ** 40 + 7, 2 ** 70, 0, 0), [7, 0, 0, 0]),
+            ([1, 2, 3, 4], [0, 0, 0, 0]),           # not a tuple
+            (None, [0, 0, 0, 0]),
+        ]
+        for colour, bytes_seen in rows:
+            self.assertEqual(self.checked(self.view.SetIrregularLineStyle, True, colour, False),
+                             0, colour)
+            self.assertEqual(self.calls(), [("SetIrregularLineStyle", [1, bytes_seen, 0])],
+                             colour)
+
+    def test_colour_whose_reading_uninitialises_the_object(self):
+        rows = [
+            ("DrawArrow", lambda colour: (1, 2, 3, colour)),
+            ("DrawSpotRemovalEllipse", lambda colour: (1, 2, 3, 4, colour, 1, True, True)),
+            ("SetIrregularLineStyle", lambda colour: (True, colour, True)),
+        ]
+        for method, arguments in rows:
+            view = Scrivant.Scrivant()
+            colour = (UninitialisingInt(view), 0, 0, 0)
+            self.assertEqual(self.checked(getattr(view, method), *arguments(colour)), E_FAIL,
+                             method)
+        self.assertEqual(self.calls(), [])
+
+
+# (method, arguments after the object, engine operation, what reached it)
+FORWARDS = [
+    ("SetRedEyeColorComponent", (2,), "SetColorComponent", [1, [2]]),
+    ("DrawEllipse", (1, 2, 3, 4, 5), "DrawEllipse", [1, 2, 3, 4, 5, 1]),
+    ("DrawEllipse", (1, 2, 3, 4, 5, 0), "DrawEllipse", [1, 2, 3, 4, 5, 0]),
+    ("DrawRedEyeCursor", (1, -2, 3, True), "DrawRedEyeCursor", [1, -2, 3, 1]),
+    ("DrawBrushCursor", (1, 2, 3, 4, 5, -1, 0, 1, u"Brush \u00e9"), "DrawBrushCursor",
+     [1, 2, 3, 4, 5, -1, 0, 1, u"Brush \u00e9"]),
+    ("DrawSpotRemovalCursor", (5, 6, 7, 0), "DrawSpotRemovalCursor", [5, 6, 7, 0]),
+    ("DrawSpotRemovalEllipse", (1.5, 2.5, 3, 4L, (255, 1, 2, 3), 2, True, 0),
+     "DrawSpotRemovalEllipse", [1.5, 2.5, 3.0, 4.0, 0xFF010203, 2, 1, 0]),
+    ("DrawArrow", (10, 20, -45, (1, 2, 3, 4)), "DrawArrow", [10, 20, -45, 0x01020304]),
+    ("SetIrregularLineStyle", (False, (9, 8, 7, 6), 7), "SetIrregularLineStyle",
+     [0, [9, 8, 7, 6], 1]),
+    ("HideAllPoints", (), "HideAllPoints", []),
+]
+
+
+class ForwardingTest(OverlayTestCase):
+    def test_each_method_forwards_and_returns_the_engines_code(self):
+        for index, (method, args, operation, engine_args) in enumerate(FORWARDS):
+            code = -100 - index
+            self.engine.set_result(operation, code)
+            self.assertEqual(self.checked(getattr(self.view, method), *args), code, method)
+            self.assertEqual(self.calls(), [(operation, engine_args)], method)
+
+    def test_every_method_without_engine_answers_e_fail(self):
+        self.view.Uninitialize()
+        for method, args, _, _ in FORWARDS:
+            self.assertEqual(getattr(self.view, method)(*args), E_FAIL, method)
+        self.assertEqual(self.calls(), [])
+
+    def test_draw_ellipse_without_a_matching_form(self):
+        s = self.view
+        rows = [
+            (s, 1, 2, 3, 4, "5"),
+            (s, 1, 2, 3, 4, 5, 6, 7),
+            (s, 1, 2, 3, 4),
+            (s, 1, 2, 3, 4, 5.0),
+            (s, 1, 2, 3, 4, 5, 2 ** 31),
+            ("s", 1, 2, 3, 4, 5),
+        ]
+        for args in rows:
+            with self.assertRaises(NotImplementedError) as raised:
+                _Scrivant.Scrivant_DrawEllipse(*args)
+            self.assertEqual(str(raised.exception), DRAW_ELLIPSE_MISMATCH)
+        with self.assertRaises(TypeError) as raised:
+            _Scrivant.Scrivant_DrawEllipse(None, 1, 2, 3, 4, 5)
+        self.assertEqual(str(raised.exception),
+                         "in method 'Scrivant_DrawEllipse', argument 1 of type 'Scrivant *'")
+        self.assertEqual(self.calls(), [])
+
+    def test_brush_cursor_label_must_be_unicode(self):
+        class Label(unicode):
+            pass
+
+        for label in ("plain", None, 5):
+            with self.assertRaises(TypeError) as raised:
+                self.view.DrawBrushCursor(1, 2, 3, 4, 5, 6, 7, 8, label)
+            self.assertEqual(str(raised.exception), "Unicode string expected")
+        self.assertEqual(self.calls(), [])
+        self.assertEqual(self.view.DrawBrushCursor(1, 2, 3, 4, 5, 6, 7, 8, Label(u"sub")), 0)
+        self.assertEqual(self.calls()[0][1][8], u"sub")
+
+    def test_refused_arguments_name_their_number(self):
+        nan = float("nan")
+        rows = [
+            ("DrawSpotRemovalEllipse", (1e39, 0, 0, 0, (), 0, 0, 0), OverflowError, 2, "float"),
+            ("DrawSpotRemovalEllipse", (0, 0, 0, float("-inf"), (), 0, 0, 0), OverflowError, 5,
+             "float"),
+            ("DrawSpotRemovalEllipse", (0, 0, "0", 0, (), 0, 0, 0), TypeError, 4, "float"),
+            ("DrawSpotRemovalEllipse", (0, 0, 0, 0, (), 0, 2.5, 0), TypeError, 8, "bool"),
+            ("DrawArrow", (1, 2, 2 ** 31, ()), TypeError, 4, "int"),
+            ("DrawRedEyeCursor", (1, 2, 3, None), TypeError, 5, "int"),
+            ("SetIrregularLineStyle", (None, (), True), TypeError, 2, "bool"),
+            ("SetRedEyeColorComponent", (1.0,), TypeError, 2, "int"),
+        ]
+        for method, args, error, number, kind in rows:
+            with self.assertRaises(error) as raised:
+                getattr(self.view, method)(*args)
+            self.assertEqual(str(raised.exception), "in method 'Scrivant_%s', argument %d of type "
+                             "'%s'" % (method, number, kind))
+        self.assertEqual(self.calls(), [])
+        # A NaN is passed on.
+        self.assertEqual(self.view.DrawSpotRemovalEllipse(nan, 0, 0, 0, (), 0, 0, 0), 0)
+        value = self.calls()[0][1][0]
+        self.assertNotEqual(value, value)
+
+    def test_wrong_count_is_the_interpreters_type_error(self):
+        with self.assertRaises(TypeError) as raised:
+            _Scrivant.Scrivant_DrawArrow(self.view, 1, 2, 3)
+        self.assertIn("Scrivant_DrawArrow", str(raised.exception))
+
+
+if __name__ == "__main__":
+    unittest.main()
