@@ -1,10 +1,24 @@
 #include "platform/eventtrace/registration_table.h"
 
+namespace {
+
+// Made on first use and freed only when this library is unloaded: by
+// FreeLibrary, or at process end by the loader's finalisers, which run after
+// every static destructor, so providers may still write or unregister from
+// static destructors of other libraries while the process exits.
+RegistrationTable *g_table = nullptr;
+std::once_flag g_tableMade;
+
+__attribute__((destructor)) void FreeTable() {
+  delete g_table;
+  g_table = nullptr;
+}
+
+}  // namespace
+
 RegistrationTable &RegistrationTable::Instance() {
-  // Never destroyed: providers may write or unregister from static
-  // destructors of other libraries while the process exits.
-  static RegistrationTable *table = new RegistrationTable;
-  return *table;
+  std::call_once(g_tableMade, [] { g_table = new RegistrationTable; });
+  return *g_table;
 }
 
 REGHANDLE RegistrationTable::Add(const GuidText &guid) {
