@@ -1,6 +1,7 @@
 // _RecordingEngine: the test-only Python face of the recording draw engine.
 // Tests register it for the process, read back the calls that reached the
-// engine, give it canned results and point lists, and fire its mask callback.
+// engine, give it canned results and point lists, fire its mask callback and
+// watch its Release calls.
 #include <Python.h>
 
 #include <string>
@@ -66,8 +67,35 @@ PyObject *Revoke(PyObject *, PyObject *) {
   Py_RETURN_NONE;
 }
 
+// The Python callable told of every engine Release, or null.
+PyObject *g_releaseObserver = nullptr;
+
+// Runs on the releasing thread, which need not hold the interpreter lock.
+void TellReleaseObserver() {
+  PyGILState_STATE state = PyGILState_Ensure();
+  {
+    PyRef observer = PyRef::Borrow(g_releaseObserver);
+    PyRef result(observer ? PyObject_CallObject(observer.get(), nullptr) : nullptr);
+    if (PyErr_Occurred()) PyErr_Print();
+  }
+  PyGILState_Release(state);
+}
+
+PyObject *SetReleaseObserver(PyObject *, PyObject *observer) {
+  if (observer == Py_None) {
+    recording::SetReleaseObserver(nullptr);
+    Py_CLEAR(g_releaseObserver);
+  } else {
+    Py_INCREF(observer);
+    Py_XSETREF(g_releaseObserver, observer);
+    recording::SetReleaseObserver(TellReleaseObserver);
+  }
+  Py_RETURN_NONE;
+}
+
 PyObject *Reset(PyObject *, PyObject *) {
   recording::Reset();
+  Py_CLEAR(g_releaseObserver);
   Py_RETURN_NONE;
 }
 
@@ -153,6 +181,8 @@ PyMethodDef g_methods[] = {
     {"live_engines", LiveEngines, METH_NOARGS, "Engine objects alive now."},
     {"call_checked", CallChecked, METH_VARARGS,
      "call_checked(f, *args): f(*args), failing if an exception was left pending."},
+    {"set_release_observer", SetReleaseObserver, METH_O,
+     "set_release_observer(callable or None): called at the start of every engine Release."},
     {nullptr, nullptr, 0, nullptr}};
 
 }  // namespace

@@ -1,5 +1,6 @@
 """A Scrivant object's life as the user interface sees it: the diagnostic
-lines it writes, and an object made outside a COM apartment."""
+lines it writes, an object made outside a COM apartment, and Uninitialize
+while another thread calls the engine."""
 import threading
 import unittest
 
@@ -37,6 +38,48 @@ class LifecycleLinesTest(EngineTestCase):
             Scrivant.Scrivant()
         self.assertEqual(silent.text, "")
         self.assertEqual(loud.lines()[0], line("[Scrivant][Constructor]"))
+
+
+class UninitializeRaceTest(EngineTestCase):
+    def test_no_call_reaches_the_engine_once_uninitialize_lets_it_go(self):
+        view = Scrivant.Scrivant()
+        progress = threading.Condition()
+        results = []  # (started after the release began, result)
+        release_began_after = []
+        stop = []
+
+        def call_engine_in_a_loop():
+            while not stop:
+                releasing = bool(release_began_after)
+                result = view.AllocateBuffer()
+                with progress:
+                    results.append((releasing, result))
+                    progress.notify_all()
+
+        def while_the_engine_is_released():
+            # Uninitialize has let the lock go: the loop gets three more rounds.
+            with progress:
+                release_began_after.append(len(results))
+                while len(results) < release_began_after[0] + 3 and worker.is_alive():
+                    progress.wait(1)
+
+        worker = threading.Thread(target=call_engine_in_a_loop)
+        worker.start()
+        with progress:
+            while not results:
+                progress.wait(1)
+        self.engine.set_release_observer(while_the_engine_is_released)
+        self.addCleanup(self.engine.set_release_observer, None)
+        self.assertEqual(view.Uninitialize(), 0)
+        stop.append(True)
+        worker.join()
+
+        self.assertEqual(len(release_began_after), 1)
+        after = [result for releasing, result in results if releasing]
+        self.assertGreaterEqual(len(after), 3)
+        self.assertEqual(set(after), {E_FAIL})
+        reached = [result for result in (r for _, r in results) if result == 0]
+        self.assertEqual(self.calls(), [("AllocateBuffer", [])] * len(reached))
 
 
 class OutsideApartmentTest(EngineTestCase):
