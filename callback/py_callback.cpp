@@ -30,17 +30,21 @@ PyCallback::PyCallback() : m_pCallback(nullptr) {}
 PyCallback::~PyCallback() { SetCallback(nullptr); }
 
 PyObject *PyCallback::SetCallback(PyObject *callable) {
-  if (m_pCallback != nullptr) Py_CLEAR(m_pCallback);
-  if (callable != nullptr && callable != Py_None) m_pCallback = callable;
-  Py_XINCREF(m_pCallback);
-  return m_pCallback;
+  // The new reference is taken before the old one goes, since they may be
+  // the same object. Dropping the old one can run Python code (a __del__
+  // that sets a callable again); the exchange has finished by then.
+  PyObject *next = callable != nullptr && callable != Py_None ? callable : nullptr;
+  Py_XINCREF(next);
+  PyObject *previous = m_pCallback.exchange(next);
+  Py_XDECREF(previous);
+  return m_pCallback.load();
 }
 
 PyObject *PyCallback::CallCallbackV(const char *format, va_list args) {
-  if (m_pCallback == nullptr) return nullptr;
   // The callable may empty this holder while it runs (SetCallback from inside
   // the call); our own reference keeps it alive until it returns.
-  PyRef callable = PyRef::Borrow(m_pCallback);
+  PyRef callable = PyRef::Borrow(m_pCallback.load());
+  if (!callable) return nullptr;
   PyRef arguments(BuildArguments(format, args));
   // Arguments that do not build are reported like an error of the call,
   // rather than calling the callable with an exception pending.
@@ -51,12 +55,13 @@ PyObject *PyCallback::CallCallbackV(const char *format, va_list args) {
 }
 
 void PyCallback::CallCallback(const char *format, ...) {
-  // A quick exit without the lock when nothing is registered; the test that
-  // counts is repeated under the lock, since the Python thread may clear the
-  // callable in between.
-  if (m_pCallback == nullptr || m_pCallback == Py_None) return;
+  // A quick exit without the lock when nothing is registered (an atomic
+  // read: the Python thread may be setting it); the test that counts is
+  // repeated under the lock, since the Python thread may clear the callable
+  // in between.
+  if (m_pCallback.load() == nullptr) return;
   PyGILGuard lock;
-  if (m_pCallback == nullptr) return;
+  if (m_pCallback.load() == nullptr) return;
   va_list args;
   va_start(args, format);
   PyRef result(CallCallbackV(format, args));

@@ -3,6 +3,7 @@
 
 #include <Python.h>
 
+#include <atomic>
 #include <cstdarg>
 
 class PyCallback {
@@ -14,6 +15,8 @@ class PyCallback {
 
   // Replaces the held callable (null or None empties the holder) and returns
   // the one now held, borrowed. The caller holds the interpreter lock.
+  // Setting the callable already held keeps it, even when only the holder
+  // holds it.
   PyObject *SetCallback(PyObject *callable);
   // Calls the held callable with arguments built from format (Py_BuildValue
   // notation; null or empty: no arguments). Returns a new reference or null;
@@ -23,5 +26,7 @@ class PyCallback {
   void CallCallback(const char *format, ...);
 
  protected:
-  PyObject *m_pCallback;
+  // Written only with the interpreter lock held; atomic because
+  // CallCallback looks at it without the lock from any thread.
+  std::atomic<PyObject *> m_pCallback;
 };

@@ -152,6 +152,35 @@ TEST(PyCallback, CallableThatEmptiesItsHolderLivesUntilItReturns) {
   EXPECT_EQ(holder.held(), nullptr);
 }
 
+// A built-in callable whose self is a capsule, for seeing when the callable
+// is destroyed.
+PyObject *DoNothing(PyObject *, PyObject *) { Py_RETURN_NONE; }
+PyMethodDef g_doNothing = {"do_nothing", DoNothing, METH_NOARGS, nullptr};
+void MarkFlag(PyObject *capsule) {
+  *static_cast<bool *>(PyCapsule_GetPointer(capsule, nullptr)) = true;
+}
+
+TEST(PyCallback, SettingTheCallableItAloneHoldsKeepsIt) {
+  Holder holder;
+  bool destroyed = false;
+  {
+    Ref capsule(PyCapsule_New(&destroyed, nullptr, &MarkFlag));
+    Ref callable(PyCFunction_NewEx(&g_doNothing, capsule.get(), nullptr));
+    ASSERT_NE(callable.get(), nullptr);
+    holder.SetCallback(callable.get());
+  }
+  PyObject *held = holder.held();
+  ASSERT_EQ(Py_REFCNT(held), 1) << "the holder's reference is the only one";
+
+  EXPECT_EQ(holder.SetCallback(held), held);
+  ASSERT_FALSE(destroyed) << "the callable was destroyed before it was taken again";
+  EXPECT_EQ(Py_REFCNT(held), 1);
+  EXPECT_EQ(holder.held(), held);
+
+  holder.SetCallback(nullptr);
+  EXPECT_TRUE(destroyed);
+}
+
 // Runs work on a new thread that has never run Python, with the
 // interpreter lock released meanwhile.
 void OnForeignThread(const std::function<void()> &work) {
