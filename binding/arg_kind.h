@@ -20,6 +20,7 @@ enum class Outcome {
   kRefused,          // TypeError with the argument's message
   kOutOfRange,       // OverflowError with the argument's message
   kUnicodeExpected,  // TypeError "Unicode string expected"
+  kTooLong,          // OverflowError: a text whose length an int cannot hold
 };
 
 // A parameter that the shorter form of an overloaded function leaves out: the

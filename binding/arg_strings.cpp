@@ -1,5 +1,7 @@
 #include "binding/arg_strings.h"
 
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -43,13 +45,22 @@ Outcome CharPtr::Load(PyObject *object) {
 }
 
 Outcome StringWithLength::Load(PyObject *object) {
+  std::size_t length = 0;
   if (PyString_Check(object)) {
     m_text = PyString_AS_STRING(object);
-    m_length = static_cast<int>(PyString_GET_SIZE(object));
+    length = static_cast<std::size_t>(PyString_GET_SIZE(object));
+  } else if (!ConvertTextPointer(object, &m_text)) {
+    return Outcome::kRefused;
+  } else if (m_text == nullptr) {
+    m_length = -1;
     return Outcome::kAccepted;
+  } else {
+    length = std::strlen(m_text);
   }
-  if (!ConvertTextPointer(object, &m_text)) return Outcome::kRefused;
-  m_length = m_text != nullptr ? static_cast<int>(std::strlen(m_text)) : -1;
+  // The method counts the bytes in an int: a longer text would reach it
+  // with a wrong length.
+  if (length > static_cast<std::size_t>(INT_MAX)) return Outcome::kTooLong;
+  m_length = static_cast<int>(length);
   return Outcome::kAccepted;
 }
 

@@ -1,5 +1,6 @@
 // The exceptions a wrapper raises for a refused argument or an escaping C++
 // exception.
+#include <climits>
 #include <new>
 #include <stdexcept>
 
@@ -11,6 +12,12 @@ namespace binding {
 void RaiseRefusal(Outcome outcome, const char *function, int parameter, const char *typeName) {
   if (outcome == Outcome::kUnicodeExpected) {
     PyErr_SetString(PyExc_TypeError, "Unicode string expected");
+    return;
+  }
+  if (outcome == Outcome::kTooLong) {
+    PyErr_Format(PyExc_OverflowError,
+                 "in method '%s', argument %d of type '%s': longer than %d bytes", function,
+                 parameter, typeName, INT_MAX);
     return;
   }
   PyObject *type = outcome == Outcome::kOutOfRange ? PyExc_OverflowError : PyExc_TypeError;

@@ -14,7 +14,8 @@ class HostImageBuffer final : public IImageBuffer {
   enum class LockBehaviour { kNormal = 0, kFails = 1, kNullBuffer = 2 };
 
   // pixels: width * height * bytesPerPixel bytes, or null for zeros. The
-  // sizes are not checked here.
+  // sizes are not checked here: the caller makes sure that a row and the
+  // whole image take at most INT_MAX bytes.
   HostImageBuffer(int width, int height, int bytesPerPixel, const char *pixels);
   ~HostImageBuffer() = default;
 

@@ -35,15 +35,19 @@ int EnterApartment() { return CoInitialize(nullptr); }
 void LeaveApartment() { CoUninitialize(); }
 
 // The byte count of a width x height x bytesPerPixel image, or -1 (with
-// ValueError set) for sizes that make none.
+// ValueError set) for sizes that make none: negative sizes, no bytes per
+// pixel, or a row or a whole image of more bytes than an int counts (the
+// interface answers both in ints).
 long long ImageSize(int width, int height, int bytesPerPixel) {
-  const long long size = static_cast<long long>(width) * height * bytesPerPixel;
-  if (width < 0 || height < 0 || bytesPerPixel <= 0 || size > INT_MAX) {
-    PyErr_Format(PyExc_ValueError, "no image is %d x %d pixels of %d bytes", width, height,
-                 bytesPerPixel);
+  const long long row = static_cast<long long>(width) * bytesPerPixel;  // no overflow
+  if (width < 0 || height < 0 || bytesPerPixel <= 0 || row > INT_MAX || row * height > INT_MAX) {
+    PyErr_Format(PyExc_ValueError,
+                 "no image is %d x %d pixels of %d bytes: the sizes must not be negative, and a "
+                 "row and the whole image must not take more than %d bytes",
+                 width, height, bytesPerPixel, INT_MAX);
     return -1;
   }
-  return size;
+  return row * height;
 }
 
 bool CheckDataSize(long long expected, int length) {

@@ -4,10 +4,13 @@ registry_file  -- a temporary registry file, named by SCRIVANT_REGISTRY_FILE
 capture_stderr -- what native code writes to file descriptor 2 in a block
 run_fresh      -- code run by a new interpreter, for what only a whole
                   process shows (import order, start-up, interpreter end)
+claimed_length -- a str that claims another length, for sizes too large
+                  to allocate
 EngineTestCase -- a test case inside a COM apartment with the recording
                   engine registered for the process
 """
 import contextlib
+import ctypes
 import os
 import subprocess
 import sys
@@ -57,6 +60,27 @@ def run_fresh(code):
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     output, errors = process.communicate()
     return process.returncode, output, errors
+
+
+# Where a str object keeps its length: after its reference count and type.
+_STR_SIZE_OFFSET = ctypes.sizeof(ctypes.c_ssize_t) + ctypes.sizeof(ctypes.c_void_p)
+
+
+@contextlib.contextmanager
+def claimed_length(length):
+    """Yields a new str that claims to hold length bytes, for the block only.
+
+    Its bytes past the real ones do not exist: only code that refuses the
+    string, or reads nothing but its length, may be given it.
+    """
+    text = "".join(["claimed", " length"])  # a new object, never shared
+    size = ctypes.c_ssize_t.from_address(id(text) + _STR_SIZE_OFFSET)
+    assert size.value == len(text)
+    real, size.value = size.value, length
+    try:
+        yield text
+    finally:
+        size.value = real
 
 
 class Captured(object):

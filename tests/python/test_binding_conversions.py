@@ -8,6 +8,7 @@ import unittest
 
 import Host
 import _BindingProbe as probe
+from scrivant_testing import claimed_length
 
 FLOAT_MAX = 3.4028234663852886e38
 
@@ -114,6 +115,20 @@ class ConversionTest(unittest.TestCase):
             probe.string_with_length_then_int("ab", "5")
         self.assertEqual(str(raised.exception),
                          "in method 'string_with_length_then_int', argument 3 of type 'int'")
+
+    def test_string_with_length_is_refused_when_an_int_cannot_count_it(self):
+        too_long = ("in method 'string_with_length_then_int', argument 1 of type 'char *': "
+                    "longer than 2147483647 bytes")
+        # (claimed length, refused); the function reads the length, not the bytes.
+        for length, refused in [(2 ** 31 - 1, False), (2 ** 31, True), (2 ** 32 - 1, True),
+                                (2 ** 32 + 8, True)]:
+            with claimed_length(length) as text:
+                if not refused:
+                    self.assertEqual(probe.string_with_length_then_int(text, 7), 7)
+                    continue
+                with self.assertRaises(OverflowError) as raised:
+                    probe.string_with_length_then_int(text, 7)
+            self.assertEqual(str(raised.exception), too_long, length)
 
     def test_wide_const_text_is_a_copy_released_after_the_call(self):
         no = refused("echo_wide_const", "wchar_t const *")

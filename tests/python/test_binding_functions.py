@@ -7,7 +7,7 @@ import unittest
 import Scrivant
 import _BindingProbe
 import _Scrivant
-from scrivant_testing import EngineTestCase
+from scrivant_testing import EngineTestCase, claimed_length
 
 # The functions built so far, in table order.
 FUNCTIONS = [
@@ -185,6 +185,17 @@ class CallTest(EngineTestCase):
             self.assertEqual(self.calls(), [("InitBuffer", engine_args)], args)
         # The engine wiped its private copy, not the caller's string.
         self.assertEqual(data, "ab" + "\0" + "cdef")
+
+    def test_init_buffer_refuses_data_longer_than_an_int_counts(self):
+        for length in (2 ** 31, 2 ** 32 - 1, 2 ** 32 + 8):
+            for form in [(1, 1), (1, 1, "BGRA")]:
+                with claimed_length(length) as data:
+                    with self.assertRaises(OverflowError) as raised:
+                        self.scrivant.InitBuffer(data, *form)
+                self.assertEqual(str(raised.exception),
+                                 "in method 'Scrivant_InitBuffer', argument 2 of type 'char *': "
+                                 "longer than 2147483647 bytes")
+        self.assertEqual(self.calls(), [])
 
     def test_init_buffer_with_null_data_does_not_reach_the_engine(self):
         self.assertEqual(self.scrivant.InitBuffer(None, 3, 4), E_FAIL)

@@ -6,7 +6,7 @@ import Host
 import Scrivant
 import _Host
 import _BindingProbe as probe
-from scrivant_testing import EngineTestCase
+from scrivant_testing import EngineTestCase, claimed_length
 
 E_FAIL = -2147467259
 
@@ -34,11 +34,20 @@ class ImageBufferTest(unittest.TestCase):
             ((-1, 2, 1), ValueError),
             ((2, 2, 0), ValueError),
             ((65536, 65536, 4), ValueError),
+            # Byte counts past the int range, also where the product wraps to 0.
+            ((4194304, 2097152, 2097152), ValueError),
+            ((2147483647, 0, 2), ValueError),
+            ((1, 1073741824, 2), ValueError),
+            ((1073741824, 1, 2), ValueError),
             ((1, 1, 1, u"a"), TypeError),
             ((1.5, 1, 1), TypeError),
         ]
         for args, error in rows:
             self.assertRaises(error, Host.ImageBuffer, *args)
+
+    def test_a_row_of_the_largest_byte_count_is_accepted(self):
+        image = Host.ImageBuffer(2147483647, 0, 1)
+        self.assertEqual((image.width, image.height, image.pixels), (2147483647, 0, ""))
 
     def test_pixels_can_be_replaced_with_as_many_bytes(self):
         image = Host.ImageBuffer(2, 1, 1, "ab")
@@ -47,6 +56,15 @@ class ImageBufferTest(unittest.TestCase):
         with self.assertRaises(ValueError):
             image.pixels = "c"
         self.assertEqual(image.pixels, "cd")
+
+    def test_pixel_data_longer_than_an_int_counts_is_refused(self):
+        image = Host.ImageBuffer(1, 1, 1, "a")
+        with claimed_length(2 ** 32 + 1) as data:
+            with self.assertRaises(OverflowError):
+                image.pixels = data
+            with self.assertRaises(OverflowError):
+                Host.ImageBuffer(1, 1, 1, data)
+        self.assertEqual(image.pixels, "a")
 
     def test_this_is_an_owning_image_buffer_pointer(self):
         image = Host.ImageBuffer(1, 1, 1)
