@@ -9,7 +9,30 @@ application's draw engine:
 """
 import _Scrivant
 
-_OMITTED = object()
+# Every method of a proxy class is written the same way, so that help() says
+# what to pass:
+#
+#     def Method(self, what_it_is, ...):
+#         """One line: what the call does, and the units or forms it takes."""
+#         return _Scrivant.Class_Method(self, what_it_is, ...)
+#
+# - Parameters are named for what they are (x, width, line_width, argb), in
+#   lower case with underscores, in the order of the native method; a string
+#   with its length is one parameter, the str.
+# - A last parameter that the native method may leave out (the shorter form of
+#   an overloaded function) defaults to _OMITTED and, when omitted, is left
+#   out of the call, so that the function picks its shorter form.
+# - The C functions of _Scrivant keep no docstrings; the proxy's are the help.
+
+
+class _Omitted(object):
+    """The default of a parameter that is left out of the call."""
+
+    def __repr__(self):
+        return "<left out>"
+
+
+_OMITTED = _Omitted()
 
 
 def _proxy_repr(self):
@@ -23,6 +46,7 @@ class Scrivant(object):
     """The drawing object; it owns its native object and deletes it when it goes."""
 
     def __init__(self):
+        """Makes the object, which creates its draw engine (none outside a COM apartment)."""
         this = _Scrivant.new_Scrivant()
         try:
             self.this.append(this)
@@ -35,17 +59,21 @@ class Scrivant(object):
                        doc="Whether collecting this object deletes the native object.")
 
     def Uninitialize(self):
+        """Lets the draw engine go; later engine calls answer E_FAIL. Returns 0."""
         return _Scrivant.Scrivant_Uninitialize(self)
 
-    def InitBuffer(self, data, first, second, text=_OMITTED):
-        if text is _OMITTED:
-            return _Scrivant.Scrivant_InitBuffer(self, data, first, second)
-        return _Scrivant.Scrivant_InitBuffer(self, data, first, second, text)
+    def InitBuffer(self, pixels, width, height, pixel_format=_OMITTED):
+        """Gives the engine the photo: a str of width x height pixels, "BGRA" or "GRAY"."""
+        if pixel_format is _OMITTED:
+            return _Scrivant.Scrivant_InitBuffer(self, pixels, width, height)
+        return _Scrivant.Scrivant_InitBuffer(self, pixels, width, height, pixel_format)
 
     def AllocateBuffer(self):
+        """Creates the overlay layer at the view's size, transparent."""
         return _Scrivant.Scrivant_AllocateBuffer(self)
 
     def ReleaseBuffer(self):
+        """Frees the overlay layer and the photo."""
         return _Scrivant.Scrivant_ReleaseBuffer(self)
 
     def SetRedEyeColorComponent(self, component):

@@ -7,8 +7,19 @@ is a str of width * height * bytes_per_pixel pixel bytes, rows from the top.
 """
 import _Host
 
-CoInitialize = _Host.CoInitialize
-CoUninitialize = _Host.CoUninitialize
+# Functions and methods follow the pattern of Scrivant.py: parameters named
+# for what they are, a one-line docstring, the C function of _Host called.
+
+
+def CoInitialize():
+    """Enters a COM apartment on the calling thread; returns the HRESULT (1 if already in one)."""
+    return _Host.CoInitialize()
+
+
+def CoUninitialize():
+    """Leaves the calling thread's COM apartment, once for each CoInitialize."""
+    return _Host.CoUninitialize()
+
 
 # What LockBuffer does (ImageBuffer.set_lock_behaviour).
 LOCK_NORMALLY = 0
@@ -20,6 +31,7 @@ class ImageBuffer(object):
     """An image owning its pixel bytes, counting how often it is locked."""
 
     def __init__(self, width, height, bytes_per_pixel, data=None):
+        """Makes the image; data is a str of all its pixel bytes, or None for zeros."""
         this = _Host.new_ImageBuffer(width, height, bytes_per_pixel, data)
         try:
             self.this.append(this)
@@ -28,16 +40,16 @@ class ImageBuffer(object):
 
     __swig_destroy__ = _Host.delete_ImageBuffer
 
-    width = property(_Host.ImageBuffer_GetWidth)
-    height = property(_Host.ImageBuffer_GetHeight)
-    bytes_per_pixel = property(_Host.ImageBuffer_GetBytesPerPixel)
+    width = property(_Host.ImageBuffer_GetWidth, doc="The width in pixels.")
+    height = property(_Host.ImageBuffer_GetHeight, doc="The height in pixels.")
+    bytes_per_pixel = property(_Host.ImageBuffer_GetBytesPerPixel, doc="Bytes of each pixel.")
     pixels = property(_Host.ImageBuffer_GetPixels, _Host.ImageBuffer_SetPixels,
                       doc="The pixel bytes; set a str of the same size to replace them.")
-    lock_count = property(_Host.ImageBuffer_GetLockCount)
-    unlock_count = property(_Host.ImageBuffer_GetUnlockCount)
+    lock_count = property(_Host.ImageBuffer_GetLockCount, doc="LockBuffer calls so far.")
+    unlock_count = property(_Host.ImageBuffer_GetUnlockCount, doc="UnlockBuffer calls so far.")
 
     def set_lock_behaviour(self, behaviour):
-        """LOCK_NORMALLY, LOCK_FAILS or LOCK_GIVES_NULL_BUFFER."""
+        """Makes LockBuffer lock normally, fail, or give a null buffer (LOCK_* above)."""
         _Host.ImageBuffer_SetLockBehaviour(self, behaviour)
 
 

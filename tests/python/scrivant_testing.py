@@ -6,6 +6,7 @@ run_fresh      -- code run by a new interpreter, for what only a whole
                   process shows (import order, start-up, interpreter end)
 claimed_length -- a str that claims another length, for sizes too large
                   to allocate
+help_faults    -- what help() would show badly for the functions of a proxy
 EngineTestCase -- a test case inside a COM apartment with the recording
                   engine registered for the process
 """
@@ -60,6 +61,26 @@ def run_fresh(code):
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     output, errors = process.communicate()
     return process.returncode, output, errors
+
+
+def help_faults(namespace):
+    """The public functions and methods in namespace (a class or module dict)
+    whose help lacks a one-line docstring or hides its parameters behind
+    *args or **kwargs, as "name: fault" texts."""
+    import inspect
+    faults = []
+    for name, value in sorted(namespace.items()):
+        if name.startswith("_") and name != "__init__":
+            continue
+        if not inspect.isfunction(value):
+            continue
+        doc = (value.__doc__ or "").strip()
+        if not doc or "\n" in doc:
+            faults.append("%s: no one-line docstring" % name)
+        spec = inspect.getargspec(value)
+        if spec.varargs or spec.keywords:
+            faults.append("%s: parameters hidden" % name)
+    return faults
 
 
 # Where a str object keeps its length: after its reference count and type.

@@ -1,5 +1,6 @@
 """The _Scrivant module as a whole: its function table, argument counts,
 overload dispatch of Scrivant_InitBuffer, null objects and registration."""
+import inspect
 import sys
 import types
 import unittest
@@ -7,7 +8,7 @@ import unittest
 import Scrivant
 import _BindingProbe
 import _Scrivant
-from scrivant_testing import EngineTestCase, claimed_length
+from scrivant_testing import EngineTestCase, claimed_length, help_faults
 
 # The functions built so far, in table order.
 FUNCTIONS = [
@@ -72,6 +73,11 @@ class ModuleTest(unittest.TestCase):
         finally:
             _Scrivant.delete_Scrivant(this)
         self.assertFalse(this.own())
+
+    def test_proxy_methods_have_named_parameters_and_a_docstring(self):
+        self.assertEqual(help_faults(vars(Scrivant.Scrivant)), [])
+        self.assertEqual(inspect.getargspec(Scrivant.Scrivant.InitBuffer).args,
+                         ["self", "pixels", "width", "height", "pixel_format"])
 
     def test_proxy_text_names_its_pointer_object(self):
         proxy = Scrivant.Scrivant()

@@ -6,12 +6,15 @@ import Host
 import Scrivant
 import _Host
 import _BindingProbe as probe
-from scrivant_testing import EngineTestCase, claimed_length
+from scrivant_testing import EngineTestCase, claimed_length, help_faults
 
 E_FAIL = -2147467259
 
 
 class ImageBufferTest(unittest.TestCase):
+    def test_functions_and_methods_have_named_parameters_and_a_docstring(self):
+        self.assertEqual(help_faults(vars(Host)) + help_faults(vars(Host.ImageBuffer)), [])
+
     def test_sizes_and_pixels(self):
         # (width, height, bytes per pixel, data, expected pixels)
         rows = [
