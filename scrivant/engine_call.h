@@ -13,7 +13,10 @@
 
 // Runs call(engine) with the lock released and returns true, or returns
 // false at once when engine is null. The caller holds the lock; call must not
-// touch Python objects or the Scrivant object it came from.
+// touch Python objects or the Scrivant object it came from. Nor may the
+// method touch that object's members once this returns: while the lock was
+// free another thread may have deleted the object. Read what the call needs
+// into locals before it, and build the result from locals after it.
 template <class EngineCall>
 bool CallEngineUnlocked(IDrawEngine *engine, EngineCall &&call) {
   if (engine == nullptr) return false;
