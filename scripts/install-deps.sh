@@ -9,6 +9,8 @@ packages=(
   googletest libgtest-dev libgmock-dev
   liblttng-ust-dev lttng-tools babeltrace2  # the event-trace library and its tests
   swig                                      # the call-cost benchmark's comparison
+  libcairo2-dev fonts-dejavu-core           # the draw engine and its cursor labels
+  xvfb                                      # the viewer's test (xvfb-run)
 )
 
 missing=()

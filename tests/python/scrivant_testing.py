@@ -9,10 +9,13 @@ claimed_length -- a str that claims another length, for sizes too large
 help_faults    -- what help() would show badly for the functions of a proxy
 EngineTestCase -- a test case inside a COM apartment with the recording
                   engine registered for the process
+RealEngineTestCase -- a test case inside a COM apartment with the draw engine
+                  of the build tree's registry file
 """
 import contextlib
 import ctypes
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -147,3 +150,19 @@ class EngineTestCase(unittest.TestCase):
     def calls(self):
         """The engine calls made since the last look, as (name, [args])."""
         return self.engine.take_calls()
+
+
+class RealEngineTestCase(unittest.TestCase):
+    """Runs each test in an apartment with the real draw engine: the one that
+    build/registry.reg names, with nothing registered for the process."""
+
+    def setUp(self):
+        import Host
+        registry = os.environ.get("SCRIVANT_REGISTRY_FILE", "")
+        self.assertEqual(os.path.basename(registry), "registry.reg")
+        with open(registry) as f:
+            self.assertIn("libdrawengine.so", f.read())
+        Host.CoInitialize()
+        self.addCleanup(Host.CoUninitialize)
+        self.folder = tempfile.mkdtemp(prefix="scrivant-engine-")
+        self.addCleanup(shutil.rmtree, self.folder)

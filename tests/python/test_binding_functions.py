@@ -32,6 +32,7 @@ INIT_BUFFER_MISMATCH = (
     "    InitBuffer(char *,int,int,int)\n")
 
 
+# Made outside a COM apartment, the objects of these tests have no engine.
 class ModuleTest(unittest.TestCase):
     def test_holds_exactly_the_table_without_docstrings(self):
         self.assertEqual(sorted(vars(_Scrivant)), sorted(FUNCTIONS + STANDARD_ATTRIBUTES))

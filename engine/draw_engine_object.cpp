@@ -1,0 +1,56 @@
+// The engine object's identity and lifetime: its interfaces, its reference
+// count, and the last Release, which stops the notice thread before the
+// object goes.
+#include "engine/draw_engine_object.h"
+
+#include <cmath>
+
+namespace drawengine {
+
+std::atomic<long> g_liveObjects{0};
+
+Rect Rect::Around(double left, double top, double right, double bottom, double margin) {
+  // Clamped first: a NaN or huge coordinate must not reach the conversions.
+  static constexpr double kLimit = 1e12;
+  auto clamp = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -kLimit, kLimit); };
+  return {static_cast<std::int64_t>(std::floor(clamp(left - margin))),
+          static_cast<std::int64_t>(std::floor(clamp(top - margin))),
+          static_cast<std::int64_t>(std::ceil(clamp(right + margin))) + 1,
+          static_cast<std::int64_t>(std::ceil(clamp(bottom + margin))) + 1};
+}
+
+CDrawEngine::CDrawEngine() : m_measure(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)) {
+  m_graph.canvas.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kGraphSize, kGraphSize));
+  RenderGraph();
+  ++g_liveObjects;
+}
+
+CDrawEngine::~CDrawEngine() { --g_liveObjects; }
+
+bool CDrawEngine::Supports(REFIID riid) {
+  return IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDrawEngine);
+}
+
+HRESULT CDrawEngine::QueryInterface(REFIID riid, void **ppvObject) {
+  if (ppvObject == nullptr) return E_POINTER;
+  if (!Supports(riid)) {
+    *ppvObject = nullptr;
+    return E_NOINTERFACE;
+  }
+  AddRef();
+  *ppvObject = static_cast<IDrawEngine *>(this);
+  return S_OK;
+}
+
+ULONG CDrawEngine::AddRef() { return ++m_references; }
+
+ULONG CDrawEngine::Release() {
+  const ULONG remaining = --m_references;
+  if (remaining != 0) return remaining;
+  // Released from inside a notice: the notice thread deletes the object
+  // once the callback has returned to it.
+  if (StopNoticeThread()) delete this;
+  return 0;
+}
+
+}  // namespace drawengine

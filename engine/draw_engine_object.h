@@ -1,0 +1,264 @@
+// CDrawEngine: one draw engine object. It keeps a view (the photo and a
+// transparent overlay layer over it) and a 256 x 256 graph canvas, retains
+// what is drawn on them, and renders with Cairo.
+//
+// The operations are defined by family, one file each: the view and its
+// layer (view_layer.cpp), overlays (overlays.cpp), the selection boundary
+// (selection_boundary.cpp), the lines (lines.cpp), the graph (graph.cpp),
+// saving (saving.cpp), the notice thread (notice_thread.cpp); the object's
+// identity and lifetime are in draw_engine_object.cpp.
+//
+// Threads: every operation takes m_lock, the engine's one lock, for its whole
+// work; the notice thread takes it to redraw the boundary and lets it go
+// before it calls the mask callback.
+#pragma once
+
+#include <cairo.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/geometry.h"
+#include "scrivant/draw_engine.h"
+
+namespace drawengine {
+
+// Owns one cairo surface.
+struct SurfaceDeleter {
+  void operator()(cairo_surface_t *surface) const { cairo_surface_destroy(surface); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+// Engine objects alive in the process (DllCanUnloadNow).
+extern std::atomic<long> g_liveObjects;
+
+class CDrawEngine final : public IDrawEngine {
+ public:
+  static constexpr int kGraphSize = 256;
+  static constexpr int kArrowLength = 32;
+
+  CDrawEngine();  // reference count 1
+  CDrawEngine(const CDrawEngine &) = delete;
+  CDrawEngine &operator=(const CDrawEngine &) = delete;
+
+  static bool Supports(REFIID riid);
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppvObject) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  HRESULT STDMETHODCALLTYPE InitBuffer(char *buffer, int length, int width, int height,
+                                       char *format) override;
+  HRESULT STDMETHODCALLTYPE AllocateBuffer() override;
+  HRESULT STDMETHODCALLTYPE ReleaseBuffer() override;
+  HRESULT STDMETHODCALLTYPE Unused6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Unused7() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Unused8() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Unused9() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE DrawTmpGraph() override;
+  HRESULT STDMETHODCALLTYPE DrawHistogramGraphRGB(int *red, int *green, int *blue, int count,
+                                                  int peak) override;
+  HRESULT STDMETHODCALLTYPE DrawEllipse(int x, int y, int width, int height, int lineWidth,
+                                        int style) override;
+  HRESULT STDMETHODCALLTYPE DrawRedEyeCursor(int x, int y, int radius, int flags) override;
+  HRESULT STDMETHODCALLTYPE DrawBrushCursor(int x, int y, int outerRadius, int innerRadius,
+                                            int lineWidth, int color, int shape, int flags,
+                                            const wchar_t *label) override;
+  HRESULT STDMETHODCALLTYPE DrawSpotRemovalCursor(int x, int y, int radius, int flags) override;
+  HRESULT STDMETHODCALLTYPE DrawSpotRemovalEllipse(float centerX, float centerY, float radiusX,
+                                                   float radiusY, ARGB_COLOR color, int lineWidth,
+                                                   bool filled, bool centerHandle) override;
+  HRESULT STDMETHODCALLTYPE DrawArrow(int tipX, int tipY, int angle, ARGB_COLOR color) override;
+  HRESULT STDMETHODCALLTYPE DrawToneCurve(int *points) override;
+  HRESULT STDMETHODCALLTYPE SetToneCurveColor(const BYTE *color) override;
+  HRESULT STDMETHODCALLTYPE SetHistogramColor(const BYTE *bars, const BYTE *background) override;
+  HRESULT STDMETHODCALLTYPE Unused21() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Unused22() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Unused23() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Unused24() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Unused25() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE drawZigzagLine(ZigzagVertex *vertices, int count,
+                                           const DWORD *color) override;
+  HRESULT STDMETHODCALLTYPE CleanDrawGraph() override;
+  HRESULT STDMETHODCALLTYPE UpdateIrregularLine(LinePoint *points, BYTE *flags, int count,
+                                                double zoom) override;
+  HRESULT STDMETHODCALLTYPE UpdateIrregularLinePoints(LinePoint *points, int count) override;
+  HRESULT STDMETHODCALLTYPE UpdateSelectionMask(MaskPoint *points, DWORD *count, IImageBuffer *mask,
+                                                double zoom, MaskROI region, MaskROI roi, int viewX,
+                                                int viewY, int width, int height,
+                                                bool invert) override;
+  HRESULT STDMETHODCALLTYPE SetIrregularLineStyle(bool dashed, const BYTE *color,
+                                                  bool closed) override;
+  HRESULT STDMETHODCALLTYPE AddIrregularLineBGImgShift() override;
+  HRESULT STDMETHODCALLTYPE TransformMaskPoints(MaskPoint *points, DWORD *count, MaskPoint32 *input,
+                                                int inputCount, double scale, int left, int top,
+                                                int right, int bottom) override;
+  HRESULT STDMETHODCALLTYPE SetUpdateMaskCB(PFN_MASK_UPDATED_CB callback, void *context) override;
+  HRESULT STDMETHODCALLTYPE SaveGraphToImage(const wchar_t *path, const wchar_t *what) override;
+  HRESULT STDMETHODCALLTYPE SetColorComponent(int count, int *components) override;
+  HRESULT STDMETHODCALLTYPE HideAllPoints() override;
+
+ private:
+  ~CDrawEngine();
+
+  // ---- retained overlays (overlays.cpp) ----
+  enum class CursorKind { kBrush, kRedEye, kSpotRemoval };
+  struct Cursor {
+    CursorKind kind;
+    int x, y, outerRadius, innerRadius, lineWidth;
+    Color color;
+    bool square, crosshair;
+    std::string label;  // UTF-8; empty for none
+    double labelX, labelY;
+    Rect bounds;
+  };
+  struct Ellipse {
+    int x, y, width, height, lineWidth;
+    bool dashed;
+    Rect bounds;
+  };
+  struct SpotEllipse {
+    double centerX, centerY, radiusX, radiusY;
+    Color color;
+    int lineWidth;
+    bool filled, centerHandle;
+    Rect bounds;
+  };
+  struct Arrow {
+    int tipX, tipY, angle;
+    Color color;
+    Rect bounds;
+  };
+
+  // ---- the selection boundary (selection_boundary.cpp) ----
+  // Boundary points in view pixels, sorted by row then column, each drawn as
+  // a square of `cell` pixels.
+  struct Boundary {
+    std::vector<MaskPoint> points;
+    int cell = 1;
+    double zoom = 0;
+    int viewX = 0, viewY = 0;
+    Rect bounds;
+  };
+  // What the last computing UpdateSelectionMask was asked, so that a second
+  // pass with the same arguments copies its points instead of computing.
+  struct MaskQuery {
+    IImageBuffer *mask;
+    double zoom;
+    MaskROI region, roi;
+    int viewX, viewY, width, height;
+    bool invert;
+    bool operator==(const MaskQuery &other) const;
+  };
+
+  // ---- the lines (lines.cpp) ----
+  struct IrregularLine {
+    std::vector<LinePoint> points;  // image pixels
+    std::vector<BYTE> flags;        // bit 0 anchor, bit 1 starts a stroke
+    double zoom = 1;
+    Rect bounds;
+  };
+  struct LineStyle {
+    bool dashed = true;
+    Color color{1, 1, 1, 1};
+    bool closed = false;
+  };
+  struct ZigzagLine {
+    std::vector<LinePoint> vertices;  // view pixels
+    Color color;
+    Rect bounds;
+  };
+
+  // ---- the graph (graph.cpp) ----
+  struct Graph {
+    Surface canvas;
+    Color bars{0.78, 0.78, 0.78, 1};
+    Color background{0.12, 0.12, 0.12, 1};
+    Color curve{1, 0.85, 0.2, 1};
+    int component = 0;  // 0 all channels, 1 red, 2 green, 3 blue
+    std::vector<int> red, green, blue;
+    int peak = 0;
+    bool grid = false;
+    std::vector<int> curvePoints;  // 256 (x, y) pairs, or empty
+  };
+
+  // view_layer.cpp
+  bool HasLayer() const { return static_cast<bool>(m_layer); }
+  Rect LayerRect() const { return {0, 0, m_width, m_height}; }
+  // Clears `damage` of the layer and draws again everything that reaches into it.
+  void RenderLayer(Rect damage);
+  void ForgetLayerContents();
+
+  // overlays.cpp
+  void DrawOverlays(cairo_t *cr, const Rect &damage) const;
+  void SetCursor(std::optional<Cursor> cursor);
+  Rect CursorBounds(Cursor &cursor) const;
+
+  // selection_boundary.cpp
+  HRESULT ComputeBoundary(const MaskQuery &query, std::vector<MaskPoint> *points) const;
+  void ApplyPendingBoundary();  // notice thread, lock held
+  void DrawBoundary(const Rect &damage);
+
+  // lines.cpp
+  void DrawLines(cairo_t *cr, const Rect &damage) const;
+  void ReboundIrregularLine();
+
+  // graph.cpp
+  void RenderGraph();
+
+  // notice_thread.cpp
+  void PostMaskUpdate(std::unique_lock<std::mutex> &lock);
+  void NoticeLoop();
+  // Stops and joins the notice thread; false when called on it.
+  bool StopNoticeThread();
+
+  std::atomic<ULONG> m_references{1};
+  mutable std::mutex m_lock;
+
+  // The view.
+  int m_width = 0;
+  int m_height = 0;
+  Surface m_photo;
+  Surface m_layer;
+
+  std::optional<Cursor> m_cursor;
+  std::optional<Ellipse> m_ellipse;
+  std::vector<SpotEllipse> m_spotEllipses;
+  std::vector<Arrow> m_arrows;
+  Surface m_measure;  // a 1 x 1 surface for measuring label text
+
+  Boundary m_boundary;
+  std::optional<MaskQuery> m_lastQuery;
+  std::shared_ptr<const std::vector<MaskPoint>> m_lastPoints;
+  std::optional<Boundary> m_pendingBoundary;
+  int m_antPhase = 0;
+
+  IrregularLine m_line;
+  LineStyle m_lineStyle;
+  ZigzagLine m_zigzag;
+
+  Graph m_graph;
+
+  // The notice thread and the mask callback.
+  std::thread m_noticeThread;
+  std::thread::id m_noticeThreadId;
+  std::condition_variable m_wake;       // an update is pending, or stop
+  std::condition_variable m_callEnded;  // a callback call returned
+  bool m_stop = false;
+  bool m_deleteWhenNoticeThreadEnds = false;
+  int m_lastSequence = 0;       // of the last update
+  int m_deliveredSequence = 0;  // of the last update the thread handled
+  PFN_MASK_UPDATED_CB m_callback = nullptr;
+  void *m_callbackContext = nullptr;
+  std::uint64_t m_callsStarted = 0;
+  std::uint64_t m_callsEnded = 0;
+};
+
+}  // namespace drawengine

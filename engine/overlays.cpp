@@ -1,0 +1,328 @@
+// Retained overlays: one cursor at a time (brush, red-eye or spot-removal),
+// one ellipse, any number of spot-removal ellipses and arrows. Integer
+// coordinates name pixels, so shapes are centred on pixel centres.
+#include <cmath>
+
+#include "engine/draw_engine_object.h"
+#include "platform/types/utf8.h"
+
+namespace drawengine {
+namespace {
+
+// Larger positions and sizes would leave the range of Cairo's fixed-point
+// coordinates.
+constexpr double kMaxCoordinate = 1 << 22;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kLabelSize = 13;
+constexpr double kHandleHalf = 3;
+const Color kShadow{0, 0, 0, 0.6};
+const Color kWhite{1, 1, 1, 1};
+
+bool Usable(double value) { return std::isfinite(value) && std::fabs(value) <= kMaxCoordinate; }
+bool UsableSize(double value) { return Usable(value) && value >= 0; }
+
+void CirclePath(cairo_t *cr, double cx, double cy, double radius) {
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, cx, cy, radius, 0, 2 * kPi);
+}
+
+void EllipsePath(cairo_t *cr, double cx, double cy, double rx, double ry) {
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_scale(cr, rx, ry);
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+  cairo_restore(cr);
+}
+
+// Strokes the current path with a dark rim under the colour, so that it
+// shows on light and dark photos alike.
+void StrokeOnShadow(cairo_t *cr, const Color &color, double width) {
+  kShadow.Use(cr);
+  cairo_set_line_width(cr, width + 2);
+  cairo_stroke_preserve(cr);
+  color.Use(cr);
+  cairo_set_line_width(cr, width);
+  cairo_stroke(cr);
+}
+
+void Crosshair(cairo_t *cr, double cx, double cy, double arm, const Color &color) {
+  cairo_move_to(cr, cx - arm, cy);
+  cairo_line_to(cr, cx + arm, cy);
+  cairo_move_to(cr, cx, cy - arm);
+  cairo_line_to(cr, cx, cy + arm);
+  StrokeOnShadow(cr, color, 1);
+}
+
+void SelectLabelFont(cairo_t *cr) {
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_set_font_size(cr, kLabelSize);
+}
+
+Color RedEyeColor(int component) {
+  switch (component) {
+    case 1:
+      return {1, 0, 0, 1};
+    case 2:
+      return {0, 1, 0, 1};
+    case 3:
+      return {0, 0.4, 1, 1};
+    default:
+      return kWhite;
+  }
+}
+
+}  // namespace
+
+Rect CDrawEngine::CursorBounds(Cursor &cursor) const {
+  const double cx = cursor.x + 0.5, cy = cursor.y + 0.5;
+  const double reach = std::max(cursor.outerRadius, 6);
+  Rect bounds =
+      Rect::Around(cx - reach, cy - reach, cx + reach, cy + reach, cursor.lineWidth / 2.0 + 3);
+  if (!cursor.label.empty()) {
+    cairo_t *cr = cairo_create(m_measure.get());
+    SelectLabelFont(cr);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, cursor.label.c_str(), &extents);
+    cairo_destroy(cr);
+    cursor.labelX = cx + reach + 4;
+    cursor.labelY = cy + reach + 4 - extents.y_bearing;
+    bounds = bounds.Union(Rect::Around(cursor.labelX + extents.x_bearing,
+                                       cursor.labelY + extents.y_bearing,
+                                       cursor.labelX + extents.x_bearing + extents.width,
+                                       cursor.labelY + extents.y_bearing + extents.height, 3));
+  }
+  return bounds;
+}
+
+void CDrawEngine::SetCursor(std::optional<Cursor> cursor) {
+  Rect damage = m_cursor ? m_cursor->bounds : Rect{};
+  if (cursor) damage = damage.Union(cursor->bounds);
+  m_cursor = std::move(cursor);
+  RenderLayer(damage);
+}
+
+HRESULT CDrawEngine::DrawBrushCursor(int x, int y, int outerRadius, int innerRadius, int lineWidth,
+                                     int color, int shape, int flags, const wchar_t *label) {
+  if (!Usable(x) || !Usable(y) || !UsableSize(outerRadius) || !UsableSize(innerRadius) ||
+      lineWidth < 0 || lineWidth > 256 || (shape != 0 && shape != 1)) {
+    return E_INVALIDARG;
+  }
+  Cursor cursor{CursorKind::kBrush,
+                x,
+                y,
+                outerRadius,
+                innerRadius,
+                std::max(lineWidth, 1),
+                Color::FromArgb(static_cast<DWORD>(color)),
+                shape == 1,
+                (flags & 1) != 0,
+                label != nullptr ? winplatform::WideToUtf8(label) : std::string(),
+                0,
+                0,
+                {}};
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (!HasLayer()) return E_UNEXPECTED;
+  cursor.bounds = CursorBounds(cursor);
+  SetCursor(std::move(cursor));
+  return S_OK;
+}
+
+HRESULT CDrawEngine::DrawRedEyeCursor(int x, int y, int radius, int flags) {
+  if (!Usable(x) || !Usable(y) || !UsableSize(radius)) return E_INVALIDARG;
+  Cursor cursor{CursorKind::kRedEye, x, y, radius, 0, 2, {}, false, (flags & 1) != 0, {}, 0, 0, {}};
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (!HasLayer()) return E_UNEXPECTED;
+  cursor.bounds = CursorBounds(cursor);
+  SetCursor(std::move(cursor));
+  return S_OK;
+}
+
+HRESULT CDrawEngine::DrawSpotRemovalCursor(int x, int y, int radius, int flags) {
+  if (!Usable(x) || !Usable(y) || !UsableSize(radius)) return E_INVALIDARG;
+  Cursor cursor{CursorKind::kSpotRemoval, x,  y, radius, 0, 1, kWhite, false,
+                (flags & 1) != 0,         {}, 0, 0,      {}};
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (!HasLayer()) return E_UNEXPECTED;
+  cursor.bounds = CursorBounds(cursor);
+  SetCursor(std::move(cursor));
+  return S_OK;
+}
+
+HRESULT CDrawEngine::DrawEllipse(int x, int y, int width, int height, int lineWidth, int style) {
+  if (style < 0 || style > 2 || lineWidth < 0 || lineWidth > 256) return E_INVALIDARG;
+  // A box dragged up or to the left has a negative size.
+  std::int64_t left = x, top = y, w = width, h = height;
+  if (w < 0) left += w, w = -w;
+  if (h < 0) top += h, h = -h;
+  if (!Usable(left) || !Usable(top) || !UsableSize(w) || !UsableSize(h)) return E_INVALIDARG;
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (!HasLayer()) return E_UNEXPECTED;
+  Rect damage = m_ellipse ? m_ellipse->bounds : Rect{};
+  if (style == 0) {
+    m_ellipse.reset();
+  } else {
+    const int line = std::max(lineWidth, 1);
+    m_ellipse = Ellipse{static_cast<int>(left),
+                        static_cast<int>(top),
+                        static_cast<int>(w),
+                        static_cast<int>(h),
+                        line,
+                        style == 2,
+                        Rect::Around(left, top, left + w + 1.0, top + h + 1.0, line / 2.0 + 2)};
+    damage = damage.Union(m_ellipse->bounds);
+  }
+  RenderLayer(damage);
+  return S_OK;
+}
+
+HRESULT CDrawEngine::DrawSpotRemovalEllipse(float centerX, float centerY, float radiusX,
+                                            float radiusY, ARGB_COLOR color, int lineWidth,
+                                            bool filled, bool centerHandle) {
+  if (!Usable(centerX) || !Usable(centerY) || !UsableSize(radiusX) || !UsableSize(radiusY) ||
+      lineWidth < 0 || lineWidth > 256) {
+    return E_INVALIDARG;
+  }
+  const int line = std::max(lineWidth, 1);
+  const double cx = centerX + 0.5, cy = centerY + 0.5;
+  SpotEllipse spot{centerX,
+                   centerY,
+                   radiusX,
+                   radiusY,
+                   Color::FromArgb(color),
+                   line,
+                   filled,
+                   centerHandle,
+                   Rect::Around(cx - radiusX, cy - radiusY, cx + radiusX, cy + radiusY,
+                                std::max(line / 2.0 + 2, kHandleHalf + 2))};
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (!HasLayer()) return E_UNEXPECTED;
+  m_spotEllipses.push_back(spot);
+  RenderLayer(spot.bounds);
+  return S_OK;
+}
+
+HRESULT CDrawEngine::DrawArrow(int tipX, int tipY, int angle, ARGB_COLOR color) {
+  if (!Usable(tipX) || !Usable(tipY)) return E_INVALIDARG;
+  const double tx = tipX + 0.5, ty = tipY + 0.5;
+  Arrow arrow{
+      tipX, tipY, angle % 360, Color::FromArgb(color),
+      Rect::Around(tx - kArrowLength, ty - kArrowLength, tx + kArrowLength, ty + kArrowLength, 3)};
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (!HasLayer()) return E_UNEXPECTED;
+  m_arrows.push_back(arrow);
+  RenderLayer(arrow.bounds);
+  return S_OK;
+}
+
+HRESULT CDrawEngine::HideAllPoints() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (!HasLayer()) return E_UNEXPECTED;
+  Rect damage = m_cursor ? m_cursor->bounds : Rect{};
+  if (m_ellipse) damage = damage.Union(m_ellipse->bounds);
+  for (const SpotEllipse &spot : m_spotEllipses) damage = damage.Union(spot.bounds);
+  for (const Arrow &arrow : m_arrows) damage = damage.Union(arrow.bounds);
+  m_cursor.reset();
+  m_ellipse.reset();
+  m_spotEllipses.clear();
+  m_arrows.clear();
+  RenderLayer(damage);
+  return S_OK;
+}
+
+void CDrawEngine::DrawOverlays(cairo_t *cr, const Rect &damage) const {
+  if (m_ellipse && m_ellipse->bounds.Intersects(damage) && m_ellipse->width > 0 &&
+      m_ellipse->height > 0) {
+    const Ellipse &e = *m_ellipse;
+    EllipsePath(cr, e.x + (e.width + 1) / 2.0, e.y + (e.height + 1) / 2.0, e.width / 2.0,
+                e.height / 2.0);
+    if (e.dashed) {
+      // White dashes on a black line.
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_set_line_width(cr, e.lineWidth);
+      cairo_stroke_preserve(cr);
+      const double dash = 4;
+      cairo_set_dash(cr, &dash, 1, 0);
+      kWhite.Use(cr);
+      cairo_stroke(cr);
+      cairo_set_dash(cr, nullptr, 0, 0);
+    } else {
+      StrokeOnShadow(cr, kWhite, e.lineWidth);
+    }
+  }
+  for (const SpotEllipse &spot : m_spotEllipses) {
+    if (!spot.bounds.Intersects(damage)) continue;
+    const double cx = spot.centerX + 0.5, cy = spot.centerY + 0.5;
+    if (spot.radiusX > 0 && spot.radiusY > 0) {
+      EllipsePath(cr, cx, cy, spot.radiusX, spot.radiusY);
+      if (spot.filled) {
+        spot.color.Use(cr);
+        cairo_fill_preserve(cr);
+      }
+      StrokeOnShadow(cr, spot.color, spot.lineWidth);
+    }
+    if (spot.centerHandle) {
+      cairo_rectangle(cr, cx - kHandleHalf, cy - kHandleHalf, 2 * kHandleHalf, 2 * kHandleHalf);
+      kWhite.Use(cr);
+      cairo_fill_preserve(cr);
+      cairo_set_source_rgb(cr, 0, 0, 0);
+      cairo_set_line_width(cr, 1);
+      cairo_stroke(cr);
+    }
+  }
+  for (const Arrow &arrow : m_arrows) {
+    if (!arrow.bounds.Intersects(damage)) continue;
+    // Counter-clockwise on the screen, whose y axis points down.
+    const double radians = arrow.angle * kPi / 180;
+    const double dx = std::cos(radians), dy = -std::sin(radians);
+    const double tx = arrow.tipX + 0.5, ty = arrow.tipY + 0.5;
+    const double headLength = 11, headHalf = 6;
+    const double bx = tx - headLength * dx, by = ty - headLength * dy;
+    cairo_move_to(cr, tx - kArrowLength * dx, ty - kArrowLength * dy);
+    cairo_line_to(cr, bx, by);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    StrokeOnShadow(cr, arrow.color, 3);
+    cairo_move_to(cr, tx, ty);
+    cairo_line_to(cr, bx - headHalf * dy, by + headHalf * dx);
+    cairo_line_to(cr, bx + headHalf * dy, by - headHalf * dx);
+    cairo_close_path(cr);
+    arrow.color.Use(cr);
+    cairo_fill_preserve(cr);
+    kShadow.Use(cr);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+  }
+  if (m_cursor && m_cursor->bounds.Intersects(damage)) {
+    const Cursor &c = *m_cursor;
+    const double cx = c.x + 0.5, cy = c.y + 0.5;
+    const Color color = c.kind == CursorKind::kRedEye ? RedEyeColor(m_graph.component) : c.color;
+    auto outline = [&](double radius) {
+      if (c.square) {
+        cairo_rectangle(cr, cx - radius, cy - radius, 2 * radius, 2 * radius);
+      } else {
+        CirclePath(cr, cx, cy, radius);
+      }
+    };
+    if (c.outerRadius > 0) {
+      outline(c.outerRadius);
+      StrokeOnShadow(cr, color, c.lineWidth);
+    }
+    if (c.innerRadius > 0) {
+      outline(c.innerRadius);
+      StrokeOnShadow(cr, color, std::max(1, c.lineWidth / 2));
+    }
+    if (c.crosshair) Crosshair(cr, cx, cy, std::min(6, std::max(c.outerRadius, 3)), color);
+    if (!c.label.empty()) {
+      SelectLabelFont(cr);
+      cairo_move_to(cr, c.labelX, c.labelY);
+      cairo_text_path(cr, c.label.c_str());
+      kShadow.Use(cr);
+      cairo_set_line_width(cr, 3);
+      cairo_stroke_preserve(cr);
+      color.Use(cr);
+      cairo_fill(cr);
+    }
+  }
+}
+
+}  // namespace drawengine
