@@ -79,7 +79,9 @@ struct Self : Ptr<T> {
 // The object a delete_ function takes over: the matching pointer object's own
 // flag is cleared, and just before the delete its address, so that a later use
 // of it is refused and a second delete deletes nothing. None gives null, and
-// deleting null deletes nothing.
+// deleting null deletes nothing. Its BeforeCall must be the last that can
+// refuse (a delete_ function takes no other argument): a refusal after it
+// would leave the object undeleted and unreachable.
 template <class T>
 struct Deleted : Ptr<T, true> {
   Outcome BeforeCall() {
