@@ -90,6 +90,10 @@ class Scrivant(object):
         """Shows the red-eye cursor at (x, y) in place of the current cursor."""
         return _Scrivant.Scrivant_DrawRedEyeCursor(self, x, y, radius, flags)
 
+    def drawZigzagLine(self, unused_first, unused_second, points):
+        """Draws a zigzag line through a list of (x, y) tuples; 1 when there are fewer than two."""
+        return _Scrivant.Scrivant_drawZigzagLine(self, unused_first, unused_second, points)
+
     def DrawBrushCursor(self, x, y, outer_radius, inner_radius, line_width, argb_color, shape,
                         flags, label):
         """Shows the brush cursor at (x, y) with a unicode label (u"" for none)."""
@@ -111,9 +115,39 @@ class Scrivant(object):
         """Draws an arrow to (tip_x, tip_y) at angle degrees; argb is (alpha, red, green, blue)."""
         return _Scrivant.Scrivant_DrawArrow(self, tip_x, tip_y, angle, argb)
 
+    def UpdateSelectionMask(self, mask, zoom, region, roi, view_x, view_y, width, height,
+                            invert=_OMITTED):
+        """Brings the selection up to date from an 8-bit mask; the [(x, y, value)] points or None."""
+        if invert is _OMITTED:
+            return _Scrivant.Scrivant_UpdateSelectionMask(self, mask, zoom, region, roi, view_x,
+                                                          view_y, width, height)
+        return _Scrivant.Scrivant_UpdateSelectionMask(self, mask, zoom, region, roi, view_x,
+                                                      view_y, width, height, invert)
+
+    def UpdateIrregularLine(self, points, points_only, zoom):
+        """Hands the engine the free-hand line, a list of (x, y, flags) tuples."""
+        return _Scrivant.Scrivant_UpdateIrregularLine(self, points, points_only, zoom)
+
     def SetIrregularLineStyle(self, dashed, bgra, closed):
         """Sets how the irregular line is drawn; bgra is a (blue, green, red, alpha) tuple."""
         return _Scrivant.Scrivant_SetIrregularLineStyle(self, dashed, bgra, closed)
+
+    def AddIrregularLineBGImgShift(self):
+        """Advances the dash pattern of the line and the selection boundary by one step."""
+        return _Scrivant.Scrivant_AddIrregularLineBGImgShift(self)
+
+    def TransformMaskPoints(self, squares, scale, limit_x, limit_y, offset_x, offset_y):
+        """Transforms (x, y, side) squares and clips them to the limits; a list, or None."""
+        return _Scrivant.Scrivant_TransformMaskPoints(self, squares, scale, limit_x, limit_y,
+                                                      offset_x, offset_y)
+
+    def MaskHitTest(self, mask, x, y):
+        """Whether the point (x, y) lies inside the 8-bit mask image."""
+        return _Scrivant.Scrivant_MaskHitTest(self, mask, x, y)
+
+    def SetUpdateMaskCB(self, callback):
+        """Calls callback("MASK_UPDATE_COMPLETE", u"0x..") when a mask update completes."""
+        return _Scrivant.Scrivant_SetUpdateMaskCB(self, callback)
 
     def HideAllPoints(self):
         """Removes the cursor, the ellipses and the arrows from the view."""

@@ -44,6 +44,12 @@ using DrawEllipseForm =
 template <auto F>
 using FourIntCall = Call<F, Self<Scrivant>, Int, Int, Int, Int>;
 
+// The nine-argument form does not invert the selection.
+template <class Invert>
+using UpdateSelectionMaskForm =
+    Call<&Scrivant::UpdateSelectionMask, Self<Scrivant>, Ptr<IImageBuffer>, Double, Object, Object,
+         Int, Int, Int, Int, Invert>;
+
 PyMethodDef g_functions[] = {
     BINDING_FUNCTION("new_Scrivant", Call<New<Scrivant>>),
     BINDING_FUNCTION("delete_Scrivant", Call<Delete<Scrivant>, Deleted<Scrivant>>),
@@ -59,6 +65,8 @@ PyMethodDef g_functions[] = {
         "Scrivant_DrawEllipse",
         Overloaded<DrawEllipseMismatch, DrawEllipseForm<Default<1>>, DrawEllipseForm<Int>>),
     BINDING_FUNCTION("Scrivant_DrawRedEyeCursor", FourIntCall<&Scrivant::DrawRedEyeCursor>),
+    BINDING_FUNCTION("Scrivant_drawZigzagLine",
+                     Call<&Scrivant::drawZigzagLine, Self<Scrivant>, Int, Int, Object>),
     BINDING_FUNCTION("Scrivant_DrawBrushCursor",
                      Call<&Scrivant::DrawBrushCursor, Self<Scrivant>, Int, Int, Int, Int, Int, Int,
                           Int, Int, WideText>),
@@ -69,8 +77,23 @@ PyMethodDef g_functions[] = {
                           Float, Object, Int, Bool, Bool>),
     BINDING_FUNCTION("Scrivant_DrawArrow",
                      Call<&Scrivant::DrawArrow, Self<Scrivant>, Int, Int, Int, Object>),
+    BINDING_FUNCTION(
+        "Scrivant_UpdateSelectionMask",
+        Overloaded<UpdateSelectionMaskMismatch, UpdateSelectionMaskForm<Default<false>>,
+                   UpdateSelectionMaskForm<Bool>>),
+    BINDING_FUNCTION("Scrivant_UpdateIrregularLine",
+                     Call<&Scrivant::UpdateIrregularLine, Self<Scrivant>, Object, Bool, Double>),
     BINDING_FUNCTION("Scrivant_SetIrregularLineStyle",
                      Call<&Scrivant::SetIrregularLineStyle, Self<Scrivant>, Bool, Object, Bool>),
+    BINDING_FUNCTION("Scrivant_AddIrregularLineBGImgShift",
+                     Call<&Scrivant::AddIrregularLineBGImgShift, Self<Scrivant>>),
+    BINDING_FUNCTION(
+        "Scrivant_TransformMaskPoints",
+        Call<&Scrivant::TransformMaskPoints, Self<Scrivant>, Object, Double, Int, Int, Int, Int>),
+    BINDING_FUNCTION("Scrivant_MaskHitTest",
+                     Call<&Scrivant::MaskHitTest, Self<Scrivant>, Ptr<IImageBuffer>, Int, Int>),
+    BINDING_FUNCTION("Scrivant_SetUpdateMaskCB",
+                     Call<&Scrivant::SetUpdateMaskCB, Self<Scrivant>, Object>),
     BINDING_FUNCTION("Scrivant_HideAllPoints", Call<&Scrivant::HideAllPoints, Self<Scrivant>>),
     BINDING_FUNCTION("Scrivant_swigregister", Call<Register<Scrivant>, Object>),
     BINDING_END_OF_TABLE,

@@ -25,7 +25,8 @@ Scrivant::Scrivant()
     : PyCallbackWnd(nullptr),
       m_pDrawEngine(nullptr),
       m_pToneCurvePoints(nullptr),
-      m_bToneCurvePointsAllocated(false) {
+      m_bToneCurvePointsAllocated(false),
+      m_bMaskCallbackRegistered(false) {
   DebugMsgInit("Scrivant");
   m_pDrawEngine = CreateDrawEngine();
   DebugMsg("[Scrivant][Constructor]");
@@ -42,11 +43,19 @@ HRESULT Scrivant::Uninitialize() {
   // engine call hold references of their own (engine_call.h).
   int(*toneCurvePoints)[2] = std::exchange(m_pToneCurvePoints, nullptr);
   IDrawEngine *engine = std::exchange(m_pDrawEngine, nullptr);
+  const bool unregister = std::exchange(m_bMaskCallbackRegistered, false);
   // An engine thread delivering a notice may be waiting for the interpreter
   // lock while the engine shuts down.
   PyAllowThreads allowThreads;
   delete[] toneCurvePoints;
-  if (engine != nullptr) engine->Release();
+  if (engine != nullptr) {
+    // Another thread's engine call may hold a reference of its own, so this
+    // Release need not be the engine's last. The callback goes first: once
+    // SetUpdateMaskCB returns, the engine runs no call of it and starts none,
+    // so no notice reaches this object after it is gone.
+    if (unregister) engine->SetUpdateMaskCB(nullptr, nullptr);
+    engine->Release();
+  }
   DebugMsg("[Scrivant][Uninitialize]");
   return S_OK;
 }

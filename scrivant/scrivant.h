@@ -7,6 +7,7 @@
 
 #include "callback/py_callback_wnd.h"
 #include "scrivant/draw_engine.h"
+#include "scrivant/image_buffer.h"
 
 class Scrivant : public PyCallbackWnd {
  public:
@@ -31,11 +32,38 @@ class Scrivant : public PyCallbackWnd {
   HRESULT DrawArrow(int tipX, int tipY, int angle, PyObject *colour);
   HRESULT HideAllPoints();
 
-  // Irregular line (mask/irregular_line.cpp).
+  // Zigzag line (mask/zigzag_line.cpp).
+  HRESULT drawZigzagLine(int unusedFirst, int unusedSecond, PyObject *points);
+
+  // Selection mask (mask/selection_mask.cpp): the list of (x, y, value) of
+  // the selected mask points, or None.
+  PyObject *UpdateSelectionMask(IImageBuffer *image, double zoom, PyObject *region, PyObject *roi,
+                                int viewX, int viewY, int width, int height, bool invert = false);
+
+  // Irregular line and mask points (mask/irregular_line.cpp,
+  // mask/mask_points.cpp).
+  HRESULT UpdateIrregularLine(PyObject *pLstLineMask, bool pointsOnly, double dValue);
   HRESULT SetIrregularLineStyle(bool dashed, PyObject *colour, bool closed);
+  HRESULT AddIrregularLineBGImgShift();
+  PyObject *TransformMaskPoints(PyObject *points, double dValue, int limitX, int limitY,
+                                int offsetX, int offsetY);
+
+  // Mask hit test (mask/mask_hit_test.cpp): whether (x, y) lies inside the
+  // 8-bit mask image. Needs no engine.
+  bool MaskHitTest(IImageBuffer *pVOQImageBuffer, int x, int y);
+
+  // Registers callable for mask-completion notices (None unregisters);
+  // false without an engine (mask/selection_mask.cpp).
+  bool SetUpdateMaskCB(PyObject *callable);
+  // What the engine calls, on a thread of its own, when a mask update
+  // completed; pCallBackPara is the Scrivant that registered.
+  static int m_fnMaskUpdatedCB(void *pCallBackPara, int value);
 
  protected:
   IDrawEngine *m_pDrawEngine;
   int (*m_pToneCurvePoints)[2];  // 256 (x, y) pairs once DrawToneCurve ran
   bool m_bToneCurvePointsAllocated;
+  // Set once SetUpdateMaskCB registered m_fnMaskUpdatedCB: Uninitialize then
+  // unregisters it before it releases the engine.
+  bool m_bMaskCallbackRegistered;
 };

@@ -8,14 +8,16 @@
 // read (not a tuple, a wrong length, an element of the wrong type or out of
 // range) is not an error of the call: the fields the parse stored keep their
 // values, the others keep their preset, and no Python exception is left
-// pending. Returns whether the whole tuple read. The caller holds the
-// interpreter lock (the parse may run Python code, e.g. an element's __int__).
+// pending; null reads nothing. Returns whether the whole tuple read. The
+// caller holds the interpreter lock (the parse may run Python code, e.g. an
+// element's __int__).
 #pragma once
 
 #include <Python.h>
 
 template <class... Fields>
 bool ReadTupleFields(PyObject *tuple, const char *format, Fields *...fields) {
+  if (tuple == nullptr) return false;
   if (PyArg_ParseTuple(tuple, format, fields...)) return true;
   PyErr_Clear();
   return false;

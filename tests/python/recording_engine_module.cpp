@@ -4,6 +4,9 @@
 // watch its Release calls.
 #include <Python.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "callback/py_ref.h"
@@ -129,7 +132,28 @@ PyObject *SetPoints(PyObject *, PyObject *args) {
   Py_RETURN_NONE;
 }
 
-// The engine's thread calls into Python, so the lock goes while it runs.
+PyObject *SetPassCounts(PyObject *, PyObject *args) {
+  const char *operation;
+  unsigned int first, second;
+  if (!PyArg_ParseTuple(args, "sII:set_pass_counts", &operation, &first, &second)) return nullptr;
+  recording::SetPassCounts(operation, first, second);
+  Py_RETURN_NONE;
+}
+
+PyObject *PostMaskUpdated(PyObject *, PyObject *args) {
+  int value, times = 1;
+  if (!PyArg_ParseTuple(args, "i|i:post_mask_updated", &value, &times)) return nullptr;
+  return PyInt_FromLong(recording::PostMaskUpdated(value, times));
+}
+
+// The engine's thread calls into Python, so the lock goes while we wait.
+PyObject *WaitForNotices(PyObject *, PyObject *) {
+  Py_BEGIN_ALLOW_THREADS;
+  recording::WaitForNotices();
+  Py_END_ALLOW_THREADS;
+  Py_RETURN_NONE;
+}
+
 PyObject *FireMaskUpdated(PyObject *, PyObject *args) {
   int value;
   if (!PyArg_ParseTuple(args, "i:fire_mask_updated", &value)) return nullptr;
@@ -140,19 +164,79 @@ PyObject *FireMaskUpdated(PyObject *, PyObject *args) {
   return PyBool_FromLong(fired);
 }
 
+// A held call: the next call of one operation waits in the engine until
+// another Python thread lets it go, which that thread can only do while the
+// caller has the interpreter lock released. Either side gives up after
+// kHoldLimit, so a caller that keeps the lock fails a test instead of hanging.
+struct HeldCall {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string operation;
+  bool armed = false, entered = false, released = false, timedOut = false;
+};
+HeldCall g_held;
+constexpr auto kHoldLimit = std::chrono::seconds(10);
+
+void HoldIfArmed(const std::string &operation) {
+  std::unique_lock<std::mutex> lock(g_held.mutex);
+  if (!g_held.armed || operation != g_held.operation) return;
+  g_held.armed = false;
+  g_held.entered = true;
+  g_held.changed.notify_all();
+  g_held.timedOut = !g_held.changed.wait_for(lock, kHoldLimit, [] { return g_held.released; });
+}
+
+PyObject *HoldNext(PyObject *, PyObject *args) {
+  const char *operation;
+  if (!PyArg_ParseTuple(args, "s:hold_next", &operation)) return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_held.mutex);
+    g_held.operation = operation;
+    g_held.armed = true;
+    g_held.entered = g_held.released = g_held.timedOut = false;
+  }
+  recording::SetCallObserver(HoldIfArmed);
+  Py_RETURN_NONE;
+}
+
+PyObject *WaitHeld(PyObject *, PyObject *) {
+  bool entered;
+  Py_BEGIN_ALLOW_THREADS;
+  std::unique_lock<std::mutex> lock(g_held.mutex);
+  entered = g_held.changed.wait_for(lock, kHoldLimit, [] { return g_held.entered; });
+  Py_END_ALLOW_THREADS;
+  return PyBool_FromLong(entered);
+}
+
+PyObject *ReleaseHeld(PyObject *, PyObject *) {
+  bool entered;
+  Py_BEGIN_ALLOW_THREADS;
+  std::unique_lock<std::mutex> lock(g_held.mutex);
+  entered = g_held.changed.wait_for(lock, kHoldLimit, [] { return g_held.entered; });
+  g_held.released = true;
+  g_held.changed.notify_all();
+  Py_END_ALLOW_THREADS;
+  return PyBool_FromLong(entered);
+}
+
+PyObject *HeldCallTimedOut(PyObject *, PyObject *) {
+  std::lock_guard<std::mutex> lock(g_held.mutex);
+  return PyBool_FromLong(g_held.timedOut);
+}
+
 PyObject *LiveEngines(PyObject *, PyObject *) { return PyInt_FromLong(recording::LiveEngines()); }
 
-// Calls function(*args) and fails when it returned a result with a Python
+// Calls function(*args, **keywords) and fails when it returned a result with a Python
 // exception still pending, which the interpreter would otherwise raise at
 // some later, unrelated point.
-PyObject *CallChecked(PyObject *, PyObject *args) {
+PyObject *CallChecked(PyObject *, PyObject *args, PyObject *keywords) {
   if (PyTuple_GET_SIZE(args) < 1) {
     PyErr_SetString(PyExc_TypeError, "call_checked(function, *args)");
     return nullptr;
   }
   PyRef arguments(PyTuple_GetSlice(args, 1, PyTuple_GET_SIZE(args)));
   if (!arguments) return nullptr;
-  PyObject *result = PyObject_Call(PyTuple_GET_ITEM(args, 0), arguments.get(), nullptr);
+  PyObject *result = PyObject_Call(PyTuple_GET_ITEM(args, 0), arguments.get(), keywords);
   if (result != nullptr && PyErr_Occurred()) {
     Py_DECREF(result);
     PyObject *type, *value, *traceback;
@@ -176,11 +260,25 @@ PyMethodDef g_methods[] = {
     {"take_calls", TakeCalls, METH_NOARGS, "Returns [(operation, [args])] and clears them."},
     {"set_result", SetResult, METH_VARARGS, "set_result(operation, hresult)"},
     {"set_points", SetPoints, METH_VARARGS, "set_points(operation, [(x, y, value)])"},
+    {"set_pass_counts", SetPassCounts, METH_VARARGS,
+     "set_pass_counts(operation, first, second): the counts its two passes claim."},
+    {"post_mask_updated", PostMaskUpdated, METH_VARARGS,
+     "post_mask_updated(value, times=1): queues notices; returns the engines reached."},
+    {"wait_for_notices", WaitForNotices, METH_NOARGS, "Waits until every queued notice is done."},
     {"fire_mask_updated", FireMaskUpdated, METH_VARARGS,
-     "Fires the mask callback from an engine thread; False when none is set."},
+     "Fires the mask callback from an engine thread and waits; False when none is set."},
+    {"hold_next", HoldNext, METH_VARARGS,
+     "hold_next(operation): its next call waits until release_held() (10 s at most)."},
+    {"wait_held", WaitHeld, METH_NOARGS,
+     "Waits for the held call to arrive (10 s at most); True if it came."},
+    {"release_held", ReleaseHeld, METH_NOARGS,
+     "Waits for the held call to arrive (10 s at most) and lets it go; True if it came."},
+    {"held_call_timed_out", HeldCallTimedOut, METH_NOARGS,
+     "Whether the held call gave up waiting for release_held()."},
     {"live_engines", LiveEngines, METH_NOARGS, "Engine objects alive now."},
-    {"call_checked", CallChecked, METH_VARARGS,
-     "call_checked(f, *args): f(*args), failing if an exception was left pending."},
+    {"call_checked", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(CallChecked)),
+     METH_VARARGS | METH_KEYWORDS,
+     "call_checked(f, *args, **kw): f(*args, **kw), failing if an exception was left pending."},
     {"set_release_observer", SetReleaseObserver, METH_O,
      "set_release_observer(callable or None): called at the start of every engine Release."},
     {nullptr, nullptr, 0, nullptr}};

@@ -15,9 +15,11 @@ FUNCTIONS = [
     "new_Scrivant", "delete_Scrivant", "Scrivant_Uninitialize", "Scrivant_InitBuffer",
     "Scrivant_AllocateBuffer", "Scrivant_ReleaseBuffer",
     "Scrivant_SetRedEyeColorComponent", "Scrivant_DrawEllipse", "Scrivant_DrawRedEyeCursor",
-    "Scrivant_DrawBrushCursor", "Scrivant_DrawSpotRemovalCursor",
+    "Scrivant_drawZigzagLine", "Scrivant_DrawBrushCursor", "Scrivant_DrawSpotRemovalCursor",
     "Scrivant_DrawSpotRemovalEllipse", "Scrivant_DrawArrow",
-    "Scrivant_SetIrregularLineStyle",
+    "Scrivant_UpdateSelectionMask", "Scrivant_UpdateIrregularLine",
+    "Scrivant_SetIrregularLineStyle", "Scrivant_AddIrregularLineBGImgShift",
+    "Scrivant_TransformMaskPoints", "Scrivant_MaskHitTest", "Scrivant_SetUpdateMaskCB",
     "Scrivant_HideAllPoints",
     "Scrivant_swigregister",
 ]

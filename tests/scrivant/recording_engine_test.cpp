@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "platform/com/objbase.h"
@@ -55,12 +57,14 @@ TEST(RecordingEngine, TwoPassQueryReportsTheCannedPoints) {
   engine->Release();
 }
 
-int g_notices = 0;
+// Notices arrive on the recording engine's notice thread; g_noticeThread and
+// g_lastNotice are written there and read after WaitForNotices.
 std::thread::id g_noticeThread;
+int g_lastNotice = 0;
 
 int CountNotice(void *context, int value) {
   ++*static_cast<int *>(context);
-  g_notices = value;
+  g_lastNotice = value;
   g_noticeThread = std::this_thread::get_id();
   return 0;
 }
@@ -73,7 +77,7 @@ TEST(RecordingEngine, MaskCallbackFiresOnItsOwnThreadUntilTheLastRelease) {
 
   EXPECT_TRUE(recording::FireMaskUpdated(42));
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(g_notices, 42);
+  EXPECT_EQ(g_lastNotice, 42);
   EXPECT_NE(g_noticeThread, std::this_thread::get_id());
 
   engine->AddRef();
@@ -84,6 +88,33 @@ TEST(RecordingEngine, MaskCallbackFiresOnItsOwnThreadUntilTheLastRelease) {
   EXPECT_EQ(recording::LiveEngines(), 0);
   EXPECT_FALSE(recording::FireMaskUpdated(44)) << "called after the last Release";
   EXPECT_EQ(calls, 2);
+}
+
+// A callback that takes its time, so that notices are in flight.
+int SlowNotice(void *context, int) {
+  std::this_thread::sleep_for(std::chrono::microseconds(200));
+  static_cast<std::atomic<int> *>(context)->fetch_add(1);
+  return 0;
+}
+
+TEST(RecordingEngine, NoCallOfAnOldCallbackAfterSetUpdateMaskCBOrTheLastRelease) {
+  for (const bool byRelease : {false, true}) {
+    SCOPED_TRACE(byRelease ? "last Release" : "SetUpdateMaskCB(null)");
+    IDrawEngine *engine = NewEngine();
+    std::atomic<int> delivered{0};
+    engine->SetUpdateMaskCB(&SlowNotice, &delivered);
+    ASSERT_EQ(recording::PostMaskUpdated(7, 2000), 1);
+    while (delivered.load() == 0) std::this_thread::yield();
+    if (byRelease) {
+      engine->Release();
+    } else {
+      engine->SetUpdateMaskCB(nullptr, nullptr);
+    }
+    const int atReturn = delivered.load();
+    recording::WaitForNotices();
+    EXPECT_EQ(delivered.load(), atReturn) << "a notice was delivered after the call returned";
+    if (!byRelease) engine->Release();
+  }
 }
 
 }  // namespace

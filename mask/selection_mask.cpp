@@ -1,0 +1,97 @@
+// The selection mask: UpdateSelectionMask and its completion notices.
+#include <cwchar>
+#include <vector>
+
+#include "callback/py_ref.h"
+#include "diag/debug_msg.h"
+#include "mask/point_query.h"
+#include "scrivant/engine_call.h"
+#include "scrivant/image_buffer.h"
+#include "scrivant/scrivant.h"
+#include "scrivant/tuple_fields.h"
+
+namespace {
+
+// The list of (x, y, value) for the points whose value is positive; null
+// with the error set when it cannot be built.
+PyObject *SelectedPointList(const std::vector<MaskPoint> &points) {
+  PyRef list(PyList_New(0));
+  if (!list) return nullptr;
+  for (const MaskPoint &point : points) {
+    if (point.value <= 0) continue;
+    PyRef item(Py_BuildValue("(iii)", point.x, point.y, point.value));
+    if (!item || PyList_Append(list.get(), item.get()) < 0) return nullptr;
+  }
+  return list.release();
+}
+
+}  // namespace
+
+PyObject *Scrivant::UpdateSelectionMask(IImageBuffer *image, double zoom, PyObject *region,
+                                        PyObject *roi, int viewX, int viewY, int width, int height,
+                                        bool invert) {
+  if (m_pDrawEngine == nullptr || image == nullptr) Py_RETURN_NONE;
+  if (width < 1 || height < 1) {
+    DebugMsg("[Scrivant][UpdateSelectionMask][ERROR]Image size is : (%d, %d)", width, height);
+    Py_RETURN_NONE;
+  }
+  if (image->GetBytesPerPixel() != 1) {
+    DebugMsg("[Scrivant][UpdateSelectionMask][ERROR]GetBytesPerPixel : %d",
+             image->GetBytesPerPixel());
+    Py_RETURN_NONE;
+  }
+  MaskROI stRegion{};
+  ReadTupleFields(region, "iiii", &stRegion.x, &stRegion.y, &stRegion.width, &stRegion.height);
+  MaskROI stMaskROI{};
+  ReadTupleFields(roi, "iiiif", &stMaskROI.x, &stMaskROI.y, &stMaskROI.width, &stMaskROI.height,
+                  &stMaskROI.threshold);
+  if (stMaskROI.width == 0 || stMaskROI.height == 0) {
+    DebugMsg("[Scrivant][UpdateSelectionMask][ERROR]stMaskROI size =0");
+    Py_RETURN_NONE;
+  }
+  // Reading the tuples may have run Python code that uninitialised this
+  // object: the engine pointer is read again here, and null means no engine.
+  std::vector<MaskPoint> points;
+  const bool called = CallEngineUnlocked(m_pDrawEngine, [&](IDrawEngine &engine) {
+    points = QueryMaskPoints([&](MaskPoint *records, DWORD *count) {
+      return engine.UpdateSelectionMask(records, count, image, zoom, stRegion, stMaskROI, viewX,
+                                        viewY, width, height, invert);
+    });
+  });
+  if (!called) Py_RETURN_NONE;
+  return SelectedPointList(points);
+}
+
+bool Scrivant::SetUpdateMaskCB(PyObject *callable) {
+  if (m_pDrawEngine == nullptr) return false;
+  const bool unregister = callable == nullptr || callable == Py_None;
+  // The object is done with before the lock goes for the engine call: once
+  // it is released another Python thread may delete this object. A notice
+  // arriving in between reads the callable under the lock (CallCallback),
+  // so it finds either the old one or the new one.
+  SetCallback(unregister ? nullptr : callable);
+  // Once set, Uninitialize unregisters before it lets the engine go.
+  if (!unregister) m_bMaskCallbackRegistered = true;
+  // The engine may wait for a notice in progress, which needs the lock.
+  Scrivant *context = this;
+  CallEngineUnlocked(m_pDrawEngine, [&](IDrawEngine &engine) {
+    if (unregister) {
+      engine.SetUpdateMaskCB(nullptr, nullptr);
+    } else {
+      engine.SetUpdateMaskCB(&Scrivant::m_fnMaskUpdatedCB, context);
+    }
+  });
+  return true;
+}
+
+int Scrivant::m_fnMaskUpdatedCB(void *pCallBackPara, int value) {
+  if (pCallBackPara == nullptr) {
+    DebugMsg("Scrivant::m_fnMaskUpdatedCB Null Pointer : pCallBackPara\n");
+    return E_POINTER;
+  }
+  if (value == 0) return 0;
+  wchar_t text[11] = {};
+  std::swprintf(text, 11, L"0x%x", static_cast<unsigned int>(value));
+  static_cast<Scrivant *>(pCallBackPara)->CallCallback("su", "MASK_UPDATE_COMPLETE", text);
+  return 0;
+}

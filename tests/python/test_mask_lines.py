@@ -1,0 +1,196 @@
+"""The irregular line, the transformed mask points and the zigzag line, against
+the recording engine registered for the process."""
+import threading
+import unittest
+
+import Scrivant
+from scrivant_testing import EngineTestCase, run_fresh
+
+E_FAIL = -2147467259
+E_INVALIDARG = -2147024809
+ZIGZAG_COLOUR = 0xFF927B1D
+
+
+class ShrinkingInt(object):
+    """An element whose conversion empties the list it is read from."""
+
+    def __init__(self, points):
+        self.points = points
+
+    def __int__(self):
+        del self.points[:]
+        return 5
+
+
+class LinesTestCase(EngineTestCase):
+    def setUp(self):
+        super(LinesTestCase, self).setUp()
+        self.view = Scrivant.Scrivant()
+        self.addCleanup(self.__dict__.pop, "view", None)
+        self.calls()
+
+    def checked(self, method, *args):
+        return self.engine.call_checked(method, *args)
+
+
+class IrregularLineTest(LinesTestCase):
+    def test_points_and_flags_reach_the_engine(self):
+        class PointList(list):
+            pass
+
+        two = [(1, 2, 3), (4, 5, 6)]
+        # (points, points only, what reaches the engine)
+        rows = [
+            (two, True, ("UpdateIrregularLinePoints", [[1, 2, 4, 5], 2])),
+            (two, False, ("UpdateIrregularLine", [[1, 2, 4, 5], [3, 6], 2, 0.5])),
+            ([(7, 8)], False, ("UpdateIrregularLine", [[0, 0], [0], 1, 0.5])),
+            ([(1, 2, 256), 5, (3, 4, 255)], False,
+             ("UpdateIrregularLine", [[1, 2, 0, 0, 3, 4], [0, 0, 255], 3, 0.5])),
+            (PointList([(9, -9, 1)]), 1, ("UpdateIrregularLinePoints", [[9, -9], 1])),
+        ]
+        for points, points_only, call in rows:
+            self.assertEqual(self.checked(self.view.UpdateIrregularLine, points, points_only, 0.5),
+                             0, points)
+            self.assertEqual(self.calls(), [call], points)
+
+    def test_unusable_lists_do_not_reach_the_engine(self):
+        for points in ([], ((1, 2, 3),), None, "abc"):
+            self.assertEqual(self.checked(self.view.UpdateIrregularLine, points, False, 1.0),
+                             E_FAIL, points)
+        self.assertEqual(self.calls(), [])
+
+    def test_a_list_emptied_while_it_is_read(self):
+        points = [(1, 2, 3), (4, 5, 6)]
+        points[0] = (ShrinkingInt(points), 2, 3)
+        self.assertEqual(self.checked(self.view.UpdateIrregularLine, points, True, 1.0), 0)
+        self.assertEqual(self.calls(), [("UpdateIrregularLinePoints", [[5, 2, 0, 0], 2])])
+
+    def test_engine_codes_and_no_engine(self):
+        self.engine.set_result("UpdateIrregularLine", E_INVALIDARG)
+        self.engine.set_result("AddIrregularLineBGImgShift", -7)
+        self.assertEqual(self.view.UpdateIrregularLine([(1, 2, 3)], False, 1.0), E_INVALIDARG)
+        self.assertEqual(self.view.AddIrregularLineBGImgShift(), -7)
+        self.assertEqual([op for op, _ in self.calls()],
+                         ["UpdateIrregularLine", "AddIrregularLineBGImgShift"])
+        self.view.Uninitialize()
+        self.assertEqual(self.view.UpdateIrregularLine([(1, 2, 3)], False, 1.0), E_FAIL)
+        self.assertEqual(self.view.AddIrregularLineBGImgShift(), E_FAIL)
+        self.assertEqual(self.calls(), [])
+
+    def test_the_lock_is_released_for_the_engine_call(self):
+        for points_only, operation in ((False, "UpdateIrregularLine"),
+                                       (True, "UpdateIrregularLinePoints")):
+            self.engine.hold_next(operation)
+            released = []
+            helper = threading.Thread(target=lambda: released.append(self.engine.release_held()))
+            helper.start()
+            self.assertEqual(self.view.UpdateIrregularLine([(1, 2, 3)], points_only, 1.0), 0)
+            helper.join()
+            self.assertEqual(released, [True], operation)
+            self.assertFalse(self.engine.held_call_timed_out(), operation)
+
+
+class TransformMaskPointsTest(LinesTestCase):
+    def transform(self, record, offsets, limits=(100, 100)):
+        self.engine.set_points("TransformMaskPoints", [record])
+        result = self.view.TransformMaskPoints([], 1.0, limits[0], limits[1], *offsets)
+        self.calls()
+        return result
+
+    def test_clipping(self):
+        # (record the engine returns, offsets, limits, what comes back)
+        rows = [
+            ((90, 10, 20), (0, 0), (100, 100), [(90, 10, 10)]),
+            ((-5, 10, 20), (0, 0), (100, 100), [(0, 10, 15)]),
+            ((10, -30, 20), (0, 0), (100, 100), []),
+            ((10, 10, 5), (-20, 0), (100, 100), []),
+            ((10, 10, 5), (3, 4), (100, 100), [(13, 14, 5)]),
+            ((10, 90, 20), (0, 0), (100, 100), [(10, 90, 10)]),
+            ((90, 95, 20), (0, 0), (100, 100), [(90, 95, 5)]),  # the side left by x, cut by y
+            ((-5, -3, 20), (0, 0), (100, 100), [(0, 0, 12)]),
+            ((-5, 10, 120), (0, 0), (100, 1000), [(0, 10, 115)]),  # one edge per axis
+            ((10, 10, 5), (2147483647, 0), (100, 100), []),  # 32-bit arithmetic wraps
+        ]
+        for record, offsets, limits, expected in rows:
+            self.assertEqual(self.transform(record, offsets, limits), expected, record)
+
+    def test_the_two_passes_and_the_points_read(self):
+        self.engine.set_points("TransformMaskPoints", [(1, 2, 3), (4, 5, 6)])
+        points = [(1, 2, 3), (4, 5), "x"]
+        self.assertEqual(self.checked(self.view.TransformMaskPoints, points, 2.5, 100, 100, 0, 0),
+                         [(1, 2, 3), (4, 5, 6)])
+        tail = [[1, 2, 3, 0, 0, 0, 0, 0, 0], 3, 2.5, 100, 100, 0, 0]
+        self.assertEqual(self.calls(), [
+            ("TransformMaskPoints", [None, 0] + tail),
+            ("TransformMaskPoints", [[0] * 6, 2] + tail),
+        ])
+
+    def test_no_points_and_unusable_lists(self):
+        self.assertEqual(self.view.TransformMaskPoints([], 1.0, 10, 10, 0, 0), [])
+        self.assertEqual(self.calls(),
+                         [("TransformMaskPoints", [None, 0, [], 0, 1.0, 10, 10, 0, 0])])
+        for points in ((1, 2, 3), None, 5):
+            self.assertIsNone(
+                self.checked(self.view.TransformMaskPoints, points, 1.0, 10, 10, 0, 0))
+        self.view.Uninitialize()
+        self.assertIsNone(self.view.TransformMaskPoints([], 1.0, 10, 10, 0, 0))
+        self.assertEqual(self.calls(), [])
+
+    def test_the_lock_is_released_for_the_engine_calls(self):
+        self.engine.hold_next("TransformMaskPoints")
+        released = []
+        helper = threading.Thread(target=lambda: released.append(self.engine.release_held()))
+        helper.start()
+        self.assertEqual(self.view.TransformMaskPoints([], 1.0, 10, 10, 0, 0), [])
+        helper.join()
+        self.assertEqual(released, [True])
+        self.assertFalse(self.engine.held_call_timed_out())
+
+    def test_a_point_array_that_cannot_be_made_is_a_memory_error(self):
+        code, output, errors = run_fresh("""
+            import resource
+            import Host, Scrivant, _RecordingEngine as engine
+            Host.CoInitialize()
+            engine.register()
+            view = Scrivant.Scrivant()
+            engine.set_pass_counts("TransformMaskPoints", 0xFFFFFFFF, 0)
+            limit = 2 ** 32
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+            try:
+                view.TransformMaskPoints([(1, 2, 3)], 1.0, 10, 10, 0, 0)
+            except MemoryError:
+                print "MemoryError"
+            print view.AddIrregularLineBGImgShift()
+        """)
+        self.assertEqual((code, output.split()), (0, ["MemoryError", "0"]), errors)
+
+
+class ZigzagLineTest(LinesTestCase):
+    def test_points_reach_the_engine_as_vertices(self):
+        rows = [
+            ([(1, 2), (3, 4), (5, 6)], [0, 1, 2, 0, 0, 0, 0, 3, 4, 0, 0, 0, 0, 5, 6, 0, 0, 0]),
+            ([(7,), (1, 2)], [0, 0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0]),
+            ([(7, "y"), 3], [0, 7, 0, 0, 0, 0] + [0] * 6),
+        ]
+        for points, fields in rows:
+            for first, second in ((0, 0), (-5, 99)):  # not used
+                self.assertEqual(self.checked(self.view.drawZigzagLine, first, second, points), 0)
+                self.assertEqual(self.calls(), [("drawZigzagLine",
+                                                 [fields, len(points), [ZIGZAG_COLOUR]])])
+
+    def test_fewer_than_two_points_draw_nothing(self):
+        for points in ([], [(1, 2)], (1, 2, 3), None):
+            self.assertEqual(self.checked(self.view.drawZigzagLine, 0, 0, points), 1, points)
+        self.assertEqual(self.calls(), [])
+
+    def test_engine_code_and_no_engine(self):
+        self.engine.set_result("drawZigzagLine", E_INVALIDARG)
+        self.assertEqual(self.view.drawZigzagLine(0, 0, [(1, 2), (3, 4)]), E_INVALIDARG)
+        self.view.Uninitialize()
+        self.calls()
+        self.assertEqual(self.view.drawZigzagLine(0, 0, [(1, 2), (3, 4)]), E_FAIL)
+        self.assertEqual(self.calls(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

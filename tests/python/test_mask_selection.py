@@ -1,0 +1,282 @@
+"""Bringing a selection mask up to date, and the notices of completed
+updates, against the recording engine registered for the process."""
+import sys
+import threading
+import unittest
+
+import Host
+import Scrivant
+import _Scrivant
+from scrivant_testing import EngineTestCase, capture_stderr, registry_file, run_fresh
+
+MISMATCH = (
+    "Wrong number of arguments for overloaded function 'Scrivant_UpdateSelectionMask'.\n"
+    "  Possible C/C++ prototypes are:\n"
+    "    UpdateSelectionMask(IImageBuffer *,double,PyObject *,PyObject *,int,int,int,int,bool)\n"
+    "    UpdateSelectionMask(IImageBuffer *,double,PyObject *,PyObject *,int,int,int,int)\n")
+REGION = (0, 1, 4, 3)
+ROI = (1, 0, 2, 2, 0.5)
+
+
+def line(text):
+    return "[Scrivant] [Scrivant][UpdateSelectionMask][ERROR]" + text
+
+
+class SelectionMaskTest(EngineTestCase):
+    def setUp(self):
+        super(SelectionMaskTest, self).setUp()
+        with registry_file({"DumpMsg": 1}):
+            self.view = Scrivant.Scrivant()
+        self.addCleanup(self.__dict__.pop, "view", None)
+        self.mask = Host.ImageBuffer(4, 3, 1)
+        self.calls()
+
+    def update(self, *args, **changes):
+        """UpdateSelectionMask with the usual arguments, some replaced."""
+        values = dict(mask=self.mask, zoom=2.0, region=REGION, roi=ROI, view_x=10, view_y=-20,
+                      width=4, height=3)
+        values.update(changes)
+        return self.view.UpdateSelectionMask(values["mask"], values["zoom"], values["region"],
+                                             values["roi"], values["view_x"], values["view_y"],
+                                             values["width"], values["height"], *args)
+
+    def engine_args(self, points=None, count=0, invert=0, region=REGION, roi=ROI):
+        return [points, count, int(self.mask.this), 2.0, list(region), 0.0, list(roi[:4]),
+                roi[4], 10, -20, 4, 3, invert]
+
+    def test_refusals_print_their_line_and_do_not_reach_the_engine(self):
+        rows = [
+            (dict(width=0), line("Image size is : (0, 3)")),
+            (dict(height=-1), line("Image size is : (4, -1)")),
+            (dict(mask=Host.ImageBuffer(4, 3, 3)), line("GetBytesPerPixel : 3")),
+            (dict(roi=(10, 10, 0, 5, 1.0)), line("stMaskROI size =0")),
+            (dict(roi=[1, 0, 2, 2, 0.5]), line("stMaskROI size =0")),
+            (dict(roi=(1, 0, 2)), line("stMaskROI size =0")),
+            (dict(mask=None), None),
+        ]
+        for changes, message in rows:
+            with capture_stderr() as output:
+                result = self.engine.call_checked(self.update, **changes)
+            self.assertIsNone(result, changes)
+            self.assertEqual(output.lines(), [message] if message else [], changes)
+        self.assertEqual(self.calls(), [])
+
+    def test_without_engine_none_and_nothing_printed(self):
+        self.view.Uninitialize()
+        with capture_stderr() as output:
+            self.assertIsNone(self.update())
+        self.assertEqual(output.text, "")
+        self.assertEqual(self.calls(), [])
+
+    def test_no_points_is_one_pass_and_an_empty_list(self):
+        self.assertEqual(self.update(), [])
+        self.assertEqual(self.calls(), [("UpdateSelectionMask", self.engine_args())])
+
+    def test_only_points_with_a_positive_value_come_back(self):
+        self.engine.set_points("UpdateSelectionMask", [(3, 4, 1), (5, 6, 0), (7, 8, -2)])
+        self.assertEqual(self.update(), [(3, 4, 1)])
+        self.assertEqual(self.calls(), [
+            ("UpdateSelectionMask", self.engine_args()),
+            ("UpdateSelectionMask", self.engine_args(points=[0] * 9, count=3)),
+        ])
+
+    def test_both_forms_and_what_reaches_the_engine(self):
+        # (arguments added, arguments replaced, what the engine sees instead)
+        rows = [
+            ((), {}, {}),
+            ((True,), {}, dict(invert=1)),
+            ((0,), {}, {}),
+            ((), dict(roi=(1, 0, -5, 5, 1)), dict(roi=(1, 0, -5, 5, 1.0))),  # negative goes on
+            ((), dict(region=(1, 2, "x", 4)), dict(region=(1, 2, 0, 0))),
+            ((), dict(region=None), dict(region=(0, 0, 0, 0))),
+        ]
+        for args, changes, seen in rows:
+            self.assertEqual(self.engine.call_checked(self.update, *args, **changes), [])
+            self.assertEqual(self.calls(), [("UpdateSelectionMask", self.engine_args(**seen))],
+                             (args, changes))
+
+    def test_counts_that_change_between_the_passes(self):
+        self.engine.set_points("UpdateSelectionMask", [(1, 1, 1), (2, 2, 2), (3, 3, 3)])
+        # (first pass claims, second pass claims, points that come back)
+        rows = [(3, 1, [(1, 1, 1)]), (2, 5, [(1, 1, 1), (2, 2, 2)]), (0, 3, [])]
+        for first, second, points in rows:
+            self.engine.set_pass_counts("UpdateSelectionMask", first, second)
+            self.assertEqual(self.update(), points, (first, second))
+            self.assertEqual(len(self.calls()), 2 if first else 1)
+
+    def test_overload_mismatch(self):
+        s = self.view
+        rows = [
+            (s, self.mask, 2.0, REGION, ROI, 10, -20, 4, 3, True, 0),
+            (s, self.mask, 2.0, REGION, ROI, 10, -20, 4),
+            (s, 5, 2.0, REGION, ROI, 10, -20, 4, 3),
+            (s, self.mask, "2", REGION, ROI, 10, -20, 4, 3),
+            (s, self.mask, 2.0, REGION, ROI, 10, -20, 4, 3, 1.5),
+        ]
+        for args in rows:
+            with self.assertRaises(NotImplementedError) as raised:
+                _Scrivant.Scrivant_UpdateSelectionMask(*args)
+            self.assertEqual(str(raised.exception), MISMATCH)
+        self.assertEqual(self.calls(), [])
+
+    def test_the_lock_is_released_for_the_engine_calls(self):
+        self.engine.set_points("UpdateSelectionMask", [(1, 1, 1)])
+        for held_pass in (1, 2):
+            self.engine.hold_next("UpdateSelectionMask")
+            if held_pass == 2:
+                self.engine.hold_next("UpdateSelectionMask")  # re-armed after the first
+            released = []
+            helper = threading.Thread(target=lambda: released.append(self.engine.release_held()))
+            helper.start()
+            self.assertEqual(self.update(), [(1, 1, 1)])
+            helper.join()
+            self.assertEqual(released, [True])
+            self.assertFalse(self.engine.held_call_timed_out())
+
+    def test_a_point_array_that_cannot_be_made_is_a_memory_error(self):
+        # In a process of its own whose address space is too small for the
+        # 4294967295 records the engine claims.
+        code, output, errors = run_fresh("""
+            import resource
+            import Host, Scrivant, _RecordingEngine as engine
+            Host.CoInitialize()
+            engine.register()
+            view = Scrivant.Scrivant()
+            mask = Host.ImageBuffer(4, 3, 1)
+            engine.set_pass_counts("UpdateSelectionMask", 0xFFFFFFFF, 0)
+            limit = 2 ** 32
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+            try:
+                view.UpdateSelectionMask(mask, 1.0, (0, 0, 4, 3), (0, 0, 4, 3, 1.0), 0, 0, 4, 3)
+            except MemoryError:
+                print "MemoryError"
+            print view.UpdateSelectionMask(mask, 1.0, (0, 0, 4, 3), (0, 0, 4, 3, 1.0), 0, 0, 4, 0)
+            print len(engine.take_calls())
+        """)
+        self.assertEqual((code, output.split()), (0, ["MemoryError", "None", "1"]), errors)
+
+
+class NoticeTest(EngineTestCase):
+    def setUp(self):
+        super(NoticeTest, self).setUp()
+        self.view = Scrivant.Scrivant()
+        self.addCleanup(self.__dict__.pop, "view", None)
+        self.received = []
+        self.calls()
+
+    def record(self, *args):
+        self.received.append((args, threading.current_thread().name))
+
+    def test_registration_reaches_the_engine_first(self):
+        self.assertIs(self.view.SetUpdateMaskCB(self.record), True)
+        [(operation, (callback, context))] = self.calls()
+        self.assertEqual(operation, "SetUpdateMaskCB")
+        self.assertIsNotNone(callback)
+        self.assertEqual(context, int(self.view.this))
+
+    def test_notices_arrive_from_the_engine_thread_as_text(self):
+        self.view.SetUpdateMaskCB(self.record)
+        for value in (42, 0, -1, 0x1f):
+            self.assertTrue(self.engine.fire_mask_updated(value))
+        main = threading.current_thread().name
+        self.assertEqual([args for args, _ in self.received], [
+            ("MASK_UPDATE_COMPLETE", u"0x2a"),
+            ("MASK_UPDATE_COMPLETE", u"0xffffffff"),
+            ("MASK_UPDATE_COMPLETE", u"0x1f"),
+        ])
+        for args, thread in self.received:
+            self.assertEqual(map(type, args), [str, unicode])
+            self.assertNotEqual(thread, main)
+
+    def test_a_new_callable_replaces_the_old(self):
+        first, second = [], []
+        first_callable = lambda *args: first.append(args)
+        held = sys.getrefcount(first_callable)
+        self.view.SetUpdateMaskCB(first_callable)
+        self.view.SetUpdateMaskCB(lambda *args: second.append(args))
+        self.assertEqual(sys.getrefcount(first_callable), held)
+        self.engine.fire_mask_updated(5)
+        self.assertEqual((first, second), ([], [("MASK_UPDATE_COMPLETE", u"0x5")]))
+
+    def test_none_unregisters(self):
+        self.view.SetUpdateMaskCB(self.record)
+        self.calls()
+        self.assertIs(self.view.SetUpdateMaskCB(None), True)
+        self.assertEqual(self.calls(), [("SetUpdateMaskCB", [None, None])])
+        self.assertFalse(self.engine.fire_mask_updated(1))
+        self.assertEqual(self.received, [])
+
+    def test_without_engine_false_and_the_callable_kept(self):
+        callable_ = lambda *args: None
+        self.view.SetUpdateMaskCB(callable_)
+        self.view.Uninitialize()
+        held = sys.getrefcount(callable_)
+        self.calls()
+        for value in (None, self.record):
+            self.assertIs(self.view.SetUpdateMaskCB(value), False)
+        self.assertEqual(sys.getrefcount(callable_), held)
+        self.assertEqual(self.calls(), [])
+
+    def test_a_callable_that_raises_does_not_disturb_the_engine_thread(self):
+        def fail(*args):
+            self.received.append(args)
+            raise ValueError("from the notice")
+
+        self.view.SetUpdateMaskCB(fail)
+        with capture_stderr() as output:
+            self.assertTrue(self.engine.fire_mask_updated(1))
+            self.assertTrue(self.engine.fire_mask_updated(2))
+        self.assertEqual(len(self.received), 2)
+        self.assertEqual(output.text.count("ValueError: from the notice"), 2)
+
+    def test_no_notice_reaches_an_object_deleted_or_uninitialised_meanwhile(self):
+        # A storm of notices is delivered while another thread ends the
+        # object. Where the end allows it, a third thread is in the middle of
+        # an engine call of the object meanwhile, so that the end does not
+        # release the engine for the last time.
+        def drop(holder):
+            del holder[0]
+
+        # (way to end the object, an engine call in progress meanwhile)
+        ways = [
+            (drop, False),
+            (lambda holder: _Scrivant.delete_Scrivant(holder[0].this), True),
+            (lambda holder: holder[0].Uninitialize(), True),
+        ]
+        mask = Host.ImageBuffer(4, 3, 1)
+        for end, engine_call_meanwhile in ways:
+            holder = [Scrivant.Scrivant()]
+            arrived = threading.Event()
+            count = []
+
+            def notice(*args):
+                count.append(args)
+                arrived.set()
+
+            holder[0].SetUpdateMaskCB(notice)
+            del notice
+            if engine_call_meanwhile:
+                in_engine = threading.Thread(
+                    target=_Scrivant.Scrivant_UpdateSelectionMask,
+                    args=(holder[0].this, mask, 1.0, REGION, ROI, 0, 0, 4, 3))
+                self.engine.hold_next("UpdateSelectionMask")
+                in_engine.start()
+                self.assertTrue(self.engine.wait_held())
+            self.assertEqual(self.engine.post_mask_updated(1, 100000), 1)
+            self.assertTrue(arrived.wait(30))
+            at_end = []
+            ender = threading.Thread(target=lambda: (end(holder), at_end.append(len(count))))
+            ender.start()
+            ender.join()
+            if engine_call_meanwhile:
+                self.assertTrue(self.engine.release_held())
+                in_engine.join()
+                del in_engine
+            self.engine.wait_for_notices()
+            self.assertEqual(len(count), at_end[0], end)
+            del holder[:]
+        self.assertEqual(self.engine.live_engines(), 1)  # only self.view's
+
+
+if __name__ == "__main__":
+    unittest.main()
