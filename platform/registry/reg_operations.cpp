@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <cwchar>
 #include <istream>
 #include <optional>
@@ -15,6 +14,7 @@
 #include "platform/registry/registry_key.h"
 #include "platform/registry/registry_location.h"
 #include "platform/types/text_compare.h"
+#include "platform/types/utf16.h"
 #include "platform/types/utf8.h"
 
 namespace winplatform {
@@ -89,9 +89,9 @@ std::string DataText(const Value &value) {
     std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(number));
     return text;
   }
-  std::wstring text(value.data.size() / sizeof(wchar_t), L'\0');
-  if (!text.empty()) std::memcpy(&text[0], value.data.data(), text.size() * sizeof(wchar_t));
-  return Utf8(text.substr(0, text.find(L'\0')));
+  std::wstring text;
+  Utf16LeToWide(value.data.data(), value.data.size(), &text);  // empty when it does not decode
+  return Utf8(text);
 }
 
 std::string TypeName(DWORD type) { return type == REG_DWORD ? "REG_DWORD" : "REG_SZ"; }
@@ -131,8 +131,7 @@ LSTATUS ReadValueAt(HKEY key, DWORD index, Value *value) {
 bool EncodeData(const RegCommand &command, std::vector<BYTE> *bytes, std::string *error) {
   std::wstring text = command.data.value_or(command.type == REG_DWORD ? L"0" : L"");
   if (command.type == REG_SZ) {
-    const BYTE *first = reinterpret_cast<const BYTE *>(text.c_str());
-    bytes->assign(first, first + (text.size() + 1) * sizeof(wchar_t));
+    *bytes = WideToUtf16LeZ(text);
     return true;
   }
   bool hex = text.size() > 2 && text[0] == L'0' && (text[1] == L'x' || text[1] == L'X');

@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/types/utf16.h"
+
 namespace winplatform {
 
 RegistryKey::~RegistryKey() {
@@ -22,14 +24,12 @@ bool RegistryKey::QueryString(LPCWSTR name, std::wstring *text) const {
     if (RegQueryValueExW(key_, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS ||
         type != REG_SZ)
       return false;
-    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
+    std::vector<BYTE> buffer(size);
     DWORD filled = size;
-    LSTATUS status = RegQueryValueExW(key_, name, nullptr, &type,
-                                      reinterpret_cast<BYTE *>(buffer.data()), &filled);
+    LSTATUS status = RegQueryValueExW(key_, name, nullptr, &type, buffer.data(), &filled);
     if (status == ERROR_MORE_DATA) continue;
     if (status != ERROR_SUCCESS || type != REG_SZ) return false;
-    text->assign(buffer.data());
-    return true;
+    return Utf16LeToWide(buffer.data(), filled, text);
   }
 }
 

@@ -2,9 +2,11 @@
 // and enumerating values and subkeys.
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/registry/registry_handles.h"
 #include "platform/registry/registry_store.h"
+#include "platform/types/utf16.h"
 
 namespace {
 
@@ -13,24 +15,25 @@ using winplatform::KeyPath;
 using winplatform::RegistryValue;
 
 // Windows' rules for a data buffer: the size in *lpcbData always, the data
-// when it fits; too small a buffer is ERROR_MORE_DATA.
+// when it fits; too small a buffer is ERROR_MORE_DATA and is left as it was.
+// The data is what Windows holds: a REG_DWORD's four bytes, least significant
+// first, and a REG_SZ's UTF-16LE units with their terminator, so a read that
+// does not look at the type finds the same bytes as there.
 LSTATUS CopyValueData(const RegistryValue &value, DWORD *lpType, BYTE *lpData, DWORD *lpcbData) {
   if (lpType != nullptr) *lpType = value.type;
-  BYTE number[4];
-  const void *bytes = number;
-  DWORD size = sizeof number;
+  std::vector<BYTE> bytes;
   if (value.type == REG_DWORD) {
-    for (int i = 0; i < 4; ++i) number[i] = static_cast<BYTE>(value.number >> (8 * i));
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<BYTE>(value.number >> (8 * i)));
   } else {
-    bytes = value.text.c_str();
-    size = static_cast<DWORD>((value.text.size() + 1) * sizeof(wchar_t));
+    bytes = winplatform::WideToUtf16LeZ(value.text);
   }
   if (lpcbData == nullptr) return ERROR_SUCCESS;
   DWORD available = *lpcbData;
+  DWORD size = static_cast<DWORD>(bytes.size());
   *lpcbData = size;
   if (lpData == nullptr) return ERROR_SUCCESS;
   if (available < size) return ERROR_MORE_DATA;
-  std::memcpy(lpData, bytes, size);
+  std::memcpy(lpData, bytes.data(), size);
   return ERROR_SUCCESS;
 }
 

@@ -142,6 +142,7 @@ bool ParseRegistryText(std::string_view text, RegistryTree *tree) {
   std::wstring wide;
   if (!Utf8ToWide(text, &wide)) return false;
   bool headerSeen = false;
+  bool blankOnly = true;
   KeyNode *section = nullptr;
   std::wstring_view rest = wide;
   while (!rest.empty()) {
@@ -151,6 +152,7 @@ bool ParseRegistryText(std::string_view text, RegistryTree *tree) {
     if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
     line = Trim(line);
     if (line.empty()) continue;
+    blankOnly = false;
     if (!headerSeen) {
       if (line != kHeader) return false;
       headerSeen = true;
@@ -162,7 +164,7 @@ bool ParseRegistryText(std::string_view text, RegistryTree *tree) {
       return false;
     }
   }
-  return headerSeen;
+  return headerSeen || blankOnly;
 }
 
 std::string FormatRegistryText(const RegistryTree &tree) {

@@ -8,7 +8,8 @@
 //   @="the default value"
 //
 // An optional UTF-8 byte-order mark, blank lines and ';' comment lines are
-// allowed; the header must be the first line that is not blank.
+// allowed; the header must be the first line that is not blank. A text with
+// no line but blank ones (an empty file) is an empty registry.
 #pragma once
 
 #include <string>

@@ -1,11 +1,11 @@
 // The writing half of the registry API: each call is one read-modify-write
 // of the registry file.
 #include <algorithm>
-#include <cstring>
 
 #include "platform/registry/registry_handles.h"
 #include "platform/registry/registry_store.h"
 #include "platform/registry/registry_text.h"
+#include "platform/types/utf16.h"
 
 namespace {
 
@@ -14,7 +14,8 @@ using winplatform::KeyPath;
 using winplatform::RegistryTree;
 using winplatform::RegistryValue;
 
-// The value RegSetValueExW describes; false for what the file cannot hold.
+// The value RegSetValueExW describes; false for what the file cannot hold
+// (line breaks, unpaired surrogates) and for types other than these two.
 bool DecodeValue(LPCWSTR name, DWORD type, const BYTE *data, DWORD size, RegistryValue *value) {
   value->name = name != nullptr ? name : L"";
   value->type = type;
@@ -22,10 +23,9 @@ bool DecodeValue(LPCWSTR name, DWORD type, const BYTE *data, DWORD size, Registr
     if (data == nullptr || size != 4) return false;
     for (int i = 0; i < 4; ++i) value->number |= static_cast<DWORD>(data[i]) << (8 * i);
   } else if (type == REG_SZ) {
+    // UTF-16LE units up to the terminator, as Windows takes them.
     if (data == nullptr && size != 0) return false;
-    std::wstring units(size / sizeof(wchar_t), L'\0');
-    if (!units.empty()) std::memcpy(&units[0], data, units.size() * sizeof(wchar_t));
-    value->text = units.substr(0, units.find(L'\0'));  // up to the terminator
+    if (size != 0 && !winplatform::Utf16LeToWide(data, size, &value->text)) return false;
   } else {
     return false;
   }

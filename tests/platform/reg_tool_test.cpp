@@ -64,6 +64,25 @@ TEST(RegTool, AddQueryDelete) {
   EXPECT_EQ(Reg("query " + key).output, kNotFound);
 }
 
+// An empty file, as `touch` leaves it, is an empty registry; without /t the
+// data is text, as on Windows.
+TEST(RegTool, AddsToAnEmptyFile) {
+  TemporaryRegistry registry;
+  registry.Write("");
+  const std::string key = "'HKLM\\SoftWare\\Vandrel\\Tintara6'";
+  ToolRun add = Reg("add " + key + " /v DumpMsg /d 1 /f");
+  EXPECT_EQ(add.exitCode, 0);
+  EXPECT_EQ(add.output, kDone);
+  EXPECT_EQ(registry.Read(), std::string(TemporaryRegistry::kHeader) +
+                                 "[HKEY_LOCAL_MACHINE\\SoftWare]\n\n"
+                                 "[HKEY_LOCAL_MACHINE\\SoftWare\\Vandrel]\n\n"
+                                 "[HKEY_LOCAL_MACHINE\\SoftWare\\Vandrel\\Tintara6]\n"
+                                 "\"DumpMsg\"=\"1\"\n\n");
+  EXPECT_EQ(Reg("query " + key).output,
+            "\nHKEY_LOCAL_MACHINE\\SoftWare\\Vandrel\\Tintara6\n"
+            "    DumpMsg    REG_SZ    1\n\n");
+}
+
 TEST(RegTool, RefusesWhatItCannotDo) {
   TemporaryRegistry registry;
   const char *refused[] = {

@@ -1,11 +1,13 @@
 // The registry over its .reg file: lookups without regard to case, Windows'
-// query rules, malformed and missing files, writes read back.
+// query rules and data bytes, malformed, missing and empty files, writes read
+// back.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/registry/winreg.h"
+#include "platform/types/utf16.h"
 #include "tests/fixtures/temporary_registry.h"
 
 namespace {
@@ -22,6 +24,8 @@ const std::string kSample =
     "\"Path\"=\"C:\\\\dir \\\"quoted\\\"\"\r\n"
     "\"Gr\xC3\xB6\xC3\x9F"
     "e\"=\"wei\xC3\x9F\"\r\n"
+    "\"Clef\"=\"\xF0\x9D\x84\x9E\"\r\n"
+    "\"DumpInETW\"=\"1\"\r\n"
     "@=\"default\"\r\n"
     "\r\n"
     "[HKEY_CLASSES_ROOT\\CLSID]\r\n";
@@ -52,10 +56,8 @@ std::vector<BYTE> Dword(DWORD value) {
   return {BYTE(value), BYTE(value >> 8), BYTE(value >> 16), BYTE(value >> 24)};
 }
 
-std::vector<BYTE> Text(const std::wstring &text) {
-  auto *first = reinterpret_cast<const BYTE *>(text.c_str());
-  return std::vector<BYTE>(first, first + (text.size() + 1) * sizeof(wchar_t));
-}
+// REG_SZ data as Windows holds it: UTF-16LE units and a zero unit.
+std::vector<BYTE> Text(const std::wstring &text) { return winplatform::WideToUtf16LeZ(text); }
 
 void ExpectValue(const Read &read, DWORD type, const std::vector<BYTE> &data) {
   EXPECT_EQ(read.status, ERROR_SUCCESS);
@@ -74,7 +76,12 @@ TEST(Registry, LooksUpKeysAndValuesWithoutRegardToCase) {
   } cases[] = {
       {HKEY_LOCAL_MACHINE, L"software\\VANDREL\\tintara6", L"dumpmsg", REG_DWORD, Dword(1)},
       {HKEY_LOCAL_MACHINE, kKey, L"PATH", REG_SZ, Text(L"C:\\dir \"quoted\"")},
-      {HKEY_LOCAL_MACHINE, kKey, L"Gr\u00f6\u00dfe", REG_SZ, Text(L"wei\u00df")},
+      {HKEY_LOCAL_MACHINE,
+       kKey,
+       L"Gr\u00f6\u00dfe",
+       REG_SZ,
+       {'w', 0, 'e', 0, 'i', 0, 0xDF, 0, 0, 0}},
+      {HKEY_LOCAL_MACHINE, kKey, L"Clef", REG_SZ, {0x34, 0xD8, 0x1E, 0xDD, 0, 0}},  // a pair
       {HKEY_LOCAL_MACHINE, kKey, nullptr, REG_SZ, Text(L"default")},
       {HKEY_LOCAL_MACHINE, kKey, L"", REG_SZ, Text(L"default")},
   };
@@ -98,7 +105,7 @@ TEST(Registry, QueryFollowsTheBufferRules) {
   registry.Write(kSample);
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_QUERY_VALUE, &key), ERROR_SUCCESS);
-  const DWORD textSize = sizeof(L"default");
+  const DWORD textSize = 2 * sizeof("default");  // UTF-16 units with the terminator
 
   DWORD type = REG_NONE, size = 0;
   EXPECT_EQ(RegQueryValueExW(key, L"", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
@@ -110,13 +117,27 @@ TEST(Registry, QueryFollowsTheBufferRules) {
   EXPECT_EQ(RegQueryValueExW(key, L"", nullptr, &type, small, &size), ERROR_MORE_DATA);
   EXPECT_EQ(size, textSize);
 
-  // The diagnostics read: a DWORD into a 4-byte buffer without a type.
-  DWORD number = 0;
-  size = sizeof number;
-  EXPECT_EQ(
-      RegQueryValueExW(key, L"DumpMsg", nullptr, nullptr, reinterpret_cast<BYTE *>(&number), &size),
-      ERROR_SUCCESS);
-  EXPECT_EQ(number, 1u);
+  // The diagnostics read: a number from a 4-byte buffer, whatever the type.
+  // A text of one character fits as on Windows: its UTF-16 unit and the
+  // terminator; a longer one does not, and the buffer keeps its zero.
+  struct Case {
+    const wchar_t *name;
+    LSTATUS status;
+    DWORD number;
+  } numbers[] = {
+      {L"DumpMsg", ERROR_SUCCESS, 1},
+      {L"DumpInETW", ERROR_SUCCESS, 0x31},  // "1"
+      {L"Path", ERROR_MORE_DATA, 0},
+  };
+  for (const Case &c : numbers) {
+    DWORD number = 0;
+    size = sizeof number;
+    EXPECT_EQ(
+        RegQueryValueExW(key, c.name, nullptr, nullptr, reinterpret_cast<BYTE *>(&number), &size),
+        c.status)
+        << c.name;
+    EXPECT_EQ(number, c.number) << c.name;
+  }
 
   EXPECT_EQ(RegQueryValueExW(key, L"Absent", nullptr, &type, nullptr, &size), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
@@ -167,22 +188,38 @@ TEST(Registry, MalformedFileReadsAsEmpty) {
   EXPECT_EQ(registry.Read(), cases[0].text);
 }
 
-TEST(Registry, MissingFileIsEmptyAndTheFirstWriteCreatesIt) {
-  TemporaryRegistry registry;
-  HKEY key = nullptr;
-  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
-  DWORD disposition = 0;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                            &disposition),
-            ERROR_SUCCESS);
-  EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
-  RegCloseKey(key);
-  EXPECT_EQ(registry.Read(), std::string(TemporaryRegistry::kHeader) +
-                                 "[HKEY_LOCAL_MACHINE\\SoftWare]\n\n"
-                                 "[HKEY_LOCAL_MACHINE\\SoftWare\\Vandrel]\n\n"
-                                 "[HKEY_LOCAL_MACHINE\\SoftWare\\Vandrel\\Tintara6]\n\n");
+TEST(Registry, MissingOrEmptyFileIsAnEmptyRegistryThatTheFirstWriteFills) {
+  struct Case {
+    const char *what;
+    const char *text;  // null: no file
+  } cases[] = {
+      {"missing", nullptr},
+      {"empty", ""},
+      {"blank lines after a byte-order mark", "\xEF\xBB\xBF\r\n \t\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryRegistry registry;
+    if (c.text != nullptr) registry.Write(c.text);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, DWORD(REG_CREATED_NEW_KEY));
+    RegCloseKey(key);
+    EXPECT_EQ(registry.Read(), std::string(TemporaryRegistry::kHeader) +
+                                   "[HKEY_LOCAL_MACHINE\\SoftWare]\n\n"
+                                   "[HKEY_LOCAL_MACHINE\\SoftWare\\Vandrel]\n\n"
+                                   "[HKEY_LOCAL_MACHINE\\SoftWare\\Vandrel\\Tintara6]\n\n");
+  }
 
   // Only the file is created, never its folder.
+  TemporaryRegistry registry;
+  HKEY key = nullptr;
   setenv("SCRIVANT_REGISTRY_FILE", (registry.folder() + "/absent/registry.reg").c_str(), 1);
   EXPECT_EQ(
       RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
@@ -205,15 +242,22 @@ TEST(Registry, WritesReadBack) {
   EXPECT_EQ(RegSetValueExW(key, L"Count", 0, REG_DWORD, number.data(), 4), ERROR_SUCCESS);
   EXPECT_EQ(RegSetValueExW(key, L"Count", 0, REG_BINARY, number.data(), 4),
             ERROR_INVALID_PARAMETER);
-  std::vector<BYTE> lineBreak = Text(L"two\nlines");
-  EXPECT_EQ(RegSetValueExW(key, L"Bad", 0, REG_SZ, lineBreak.data(), DWORD(lineBreak.size())),
-            ERROR_INVALID_PARAMETER);
+  // What the file cannot hold: a line break, a surrogate without its pair.
+  std::vector<BYTE> lineBreak = Text(L"two\nlines"), unpaired = {'a', 0, 0x34, 0xD8, 0, 0};
+  for (const std::vector<BYTE> &bad : {lineBreak, unpaired})
+    EXPECT_EQ(RegSetValueExW(key, L"Bad", 0, REG_SZ, bad.data(), DWORD(bad.size())),
+              ERROR_INVALID_PARAMETER);
+  // Windows' habit: the size counts bytes, a last odd byte and whatever
+  // follows the terminator are no part of the text.
+  const BYTE withTail[] = {'o', 0, 'k', 0, 0, 0, 'x', 0, 'y'};
+  EXPECT_EQ(RegSetValueExW(key, L"Tail", 0, REG_SZ, withTail, sizeof withTail), ERROR_SUCCESS);
   RegCloseKey(key);
 
   // The existing keys kept the case in which they were written.
   const wchar_t kNew[] = L"SoftWare\\Vandrel\\Tintara6\\new";
   ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kNew, L"text"), REG_SZ, textBytes);
   ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kNew, L"COUNT"), REG_DWORD, number);
+  ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kNew, L"Tail"), REG_SZ, Text(L"ok"));
   ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kKey, L"DumpMsg"), REG_DWORD, Dword(1));
   std::string file = registry.Read();
   EXPECT_NE(file.find("[HKEY_LOCAL_MACHINE\\SoftWare\\Vandrel\\Tintara6\\New]\n"
