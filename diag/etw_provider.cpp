@@ -11,7 +11,9 @@ Fn EntryPoint(HMODULE library, const char *name) {
 
 }  // namespace
 
-CEtwProvider::~CEtwProvider() {
+CEtwProvider::~CEtwProvider() { Shutdown(); }
+
+void CEtwProvider::Shutdown() {
   Unregister();
   Unload();
 }

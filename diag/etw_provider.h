@@ -11,7 +11,7 @@
 class CEtwProvider {
  public:
   constexpr CEtwProvider() = default;
-  // Unregisters the held handle, then unloads the library.
+  // Shuts down.
   ~CEtwProvider();
   CEtwProvider(const CEtwProvider &) = delete;
   CEtwProvider &operator=(const CEtwProvider &) = delete;
@@ -22,6 +22,10 @@ class CEtwProvider {
   // One string event with the held handle; dropped when EventWriteString is
   // absent. Callable from any thread.
   void WriteString(UCHAR level, ULONGLONG keyword, PCWSTR text) const;
+
+  // Unregisters the held handle, then unloads the library, as at the
+  // module's unload; a later Register loads it again.
+  void Shutdown();
 
   bool IsLoaded() const { return m_hAdvapi != nullptr; }
   REGHANDLE RegHandle() const { return m_hRegHandle.load(std::memory_order_acquire); }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <regex>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/diag/channel_reset.h"
 #include "tests/diag/library_call_log.h"
 #include "tests/diag/switch_registry.h"
 
@@ -26,8 +28,17 @@ using ::testing::IsEmpty;
 constexpr char kRegister[] = "EventRegister({9AD3F8FA-B0D3-45A2-8E95-5D1899E0AD05}) = ";
 constexpr char kLoad[] = "LoadLibraryA(advapi32.dll)";
 
-std::string Registered(int handle) { return kRegister + std::to_string(handle); }
-std::string Unregistered(int handle) { return "EventUnregister(" + std::to_string(handle) + ")"; }
+// The library numbers registrations for the whole process, so a case learns
+// its handles from the log: those of its registrations, in order.
+std::vector<std::string> RegisteredHandles() {
+  std::vector<std::string> handles;
+  for (const std::string &call : CallLog())
+    if (call.rfind(kRegister, 0) == 0) handles.push_back(call.substr(std::strlen(kRegister)));
+  return handles;
+}
+
+std::string Registered(const std::string &handle) { return kRegister + handle; }
+std::string Unregistered(const std::string &handle) { return "EventUnregister(" + handle + ")"; }
 
 // What a block writes to standard error, the debugger output here.
 std::string StderrOf(const std::function<void()> &block) {
@@ -43,7 +54,7 @@ void PrintBoth() {
 
 class DebugMsgTest : public testing::Test {
  protected:
-  void SetUp() override { ClearCallLog(); }
+  void SetUp() override { ResetChannel(); }
 
   SwitchRegistry m_registry;
 };
@@ -89,8 +100,11 @@ TEST_F(DebugMsgTest, EtwWithoutDumpMsgPrintsNothingYetRegistersOnEveryInit) {
             }),
             "");
   // Loaded once; each registration releases the one before it.
-  EXPECT_THAT(CallLog(), ElementsAre(kLoad, Registered(1), Unregistered(1), Registered(2),
-                                     Unregistered(2), Registered(3)));
+  const std::vector<std::string> handles = RegisteredHandles();
+  ASSERT_EQ(handles.size(), 3u);
+  EXPECT_THAT(CallLog(), ElementsAre(kLoad, Registered(handles[0]), Unregistered(handles[0]),
+                                     Registered(handles[1]), Unregistered(handles[1]),
+                                     Registered(handles[2])));
 }
 
 TEST_F(DebugMsgTest, BothOnWriteVerboseEventsAndNothingToDebuggerOutput) {
@@ -103,10 +117,13 @@ TEST_F(DebugMsgTest, BothOnWriteVerboseEventsAndNothingToDebuggerOutput) {
             }),
             "");
   // Each event goes under the registration held at the time, and is taken.
+  const std::vector<std::string> handles = RegisteredHandles();
+  ASSERT_EQ(handles.size(), 2u);
+  const REGHANDLE first = std::stoull(handles[0]), second = std::stoull(handles[1]);
   const std::pair<REGHANDLE, std::wstring> expected[] = {
-      {1, L"[Scrivant] [Scrivant][Constructor]\n"},
-      {1, L"[Scrivant] [Scrivant][Wide]\n"},
-      {2, L"[Scrivant] again 2\n"},
+      {first, L"[Scrivant] [Scrivant][Constructor]\n"},
+      {first, L"[Scrivant] [Scrivant][Wide]\n"},
+      {second, L"[Scrivant] again 2\n"},
   };
   ASSERT_EQ(WrittenStrings().size(), std::size(expected));
   for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -132,8 +149,7 @@ TEST_F(DebugMsgTest, AdvapiThatCannotLoadSendsLinesToDebuggerOutput) {
 
 // An advapi32.dll without EventRegister: nothing is registered, yet the event
 // route stays on. Lines go out under the zero handle, or nowhere when
-// EventWriteString is missing too; none reaches the debugger output. One
-// process for each library, as the library is loaded once.
+// EventWriteString is missing too; none reaches the debugger output.
 void ExpectEventRouteWithout(const std::vector<std::string> &hidden,
                              const std::vector<std::string> &calls) {
   HideEntryPoints(hidden);
@@ -170,26 +186,39 @@ TEST_F(DebugMsgTest, KeyDeletedAfterInitKeepsTheSwitchesOn) {
   m_registry.WriteWithoutKey();
   DebugMsgInit("Scrivant");
   DebugMsg("kept");
-  EXPECT_THAT(CallLog(), ElementsAre(kLoad, Registered(1), Unregistered(1), Registered(2),
-                                     "EventWriteString(2)"));
+  const std::vector<std::string> handles = RegisteredHandles();
+  ASSERT_EQ(handles.size(), 2u);
+  EXPECT_THAT(CallLog(),
+              ElementsAre(kLoad, Registered(handles[0]), Unregistered(handles[0]),
+                          Registered(handles[1]), "EventWriteString(" + handles[1] + ")"));
 }
 
 // Prints on other threads while the channel is renamed: every line comes out
-// whole, under one of the two prefixes.
+// whole, under one of the two prefixes. Each rename waits until a print has
+// finished since the rename before it, so prints and renames interleave
+// however many cores there are.
 TEST_F(DebugMsgTest, ConcurrentPrintsStayWholeLinesWhileTheChannelIsRenamed) {
   m_registry.WriteSwitches(1, std::nullopt);
   DebugMsgInit("Scrivant");
-  const std::string printed = StderrOf([] {
+  constexpr int kPrinters = 4;
+  constexpr int kRenames = 200;
+  const std::string printed = StderrOf([&] {
     std::atomic<bool> renaming{true};
+    std::atomic<int> prints{0};
     std::vector<std::thread> printers;
-    for (int t = 0; t < 4; ++t)
-      printers.emplace_back([&renaming, t] {
+    for (int t = 0; t < kPrinters; ++t)
+      printers.emplace_back([&renaming, &prints, t] {
         while (renaming.load()) {
           DebugMsg("narrow %d", t);
           DebugMsgW(L"wide %d", t);
+          prints.fetch_add(1);
+          std::this_thread::yield();  // on one core, lets the renames go on
         }
       });
-    for (int i = 0; i < 200; ++i) DebugMsgInit(i % 2 ? "Scrivant" : "Another channel");
+    for (int i = 0; i < kRenames; ++i) {
+      for (const int seen = prints.load(); prints.load() == seen;) std::this_thread::yield();
+      DebugMsgInit(i % 2 ? "Scrivant" : "Another channel");
+    }
     renaming = false;
     for (std::thread &printer : printers) printer.join();
   });
@@ -199,7 +228,7 @@ TEST_F(DebugMsgTest, ConcurrentPrintsStayWholeLinesWhileTheChannelIsRenamed) {
   std::vector<std::string> broken;
   for (std::string line; std::getline(lines, line); ++count)
     if (!std::regex_match(line, whole) && broken.size() < 5) broken.push_back(line);
-  EXPECT_GT(count, 0);
+  EXPECT_GE(count, 2 * kRenames);
   EXPECT_THAT(broken, IsEmpty());
 }
 

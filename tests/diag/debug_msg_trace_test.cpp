@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -43,12 +45,9 @@ ChildRun RunTracedChild(const std::string &folder) {
   return run;
 }
 
-TEST(DebugMsgTraceTest, BothSwitchesOnWriteProviderEventsToTheSession) {
-  SwitchRegistry registry;
-  registry.WriteSwitches(1, 1);
-  LttngSession session;
-  const std::string failure = session.Start();
-  ASSERT_EQ(failure, "");
+// With both switches on, the traced child's registrations and messages
+// arrive in the session in their order.
+void ExpectEventsOfTheTracedChild(LttngSession &session) {
   // The tracer waits for the session daemon before the first event.
   setenv("LTTNG_UST_REGISTER_TIMEOUT", "10000", 1);
   const ChildRun child = RunTracedChild(session.folder());
@@ -64,6 +63,24 @@ TEST(DebugMsgTraceTest, BothSwitchesOnWriteProviderEventsToTheSession) {
                           string2 + "message = \"[Scrivant] narrow 1\\n\"",
                           string2 + "message = \"[Scrivant] wide caf\u00e9 \U0001D11E\\n\"",
                           "unregister: handle = 2"));
+}
+
+TEST(DebugMsgTraceTest, BothSwitchesOnWriteProviderEventsToTheSession) {
+  SwitchRegistry registry;
+  registry.WriteSwitches(1, 1);
+  pid_t daemon = -1;
+  {
+    LttngSession session;
+    const std::string failure = session.Start();
+    daemon = session.daemon();
+    ASSERT_EQ(failure, "");
+    ExpectEventsOfTheTracedChild(session);
+  }
+  // A session daemon that the session had to start is gone with it.
+  if (daemon > 0) {
+    EXPECT_EQ(kill(daemon, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+  }
 }
 
 }  // namespace

@@ -1,11 +1,21 @@
 #include "tests/diag/lttng_session.h"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -24,6 +34,12 @@ int Run(const std::string &command, std::string *output = nullptr) {
 
 std::string Quoted(const std::string &text) { return "'" + text + "'"; }
 
+// Every lttng command is told not to spawn a daemon by itself: only
+// StartDaemon starts one, and only one that it can stop.
+std::string Lttng(const std::string &arguments) { return "lttng --no-sessiond " + arguments; }
+
+bool DaemonAnswers() { return Run(Lttng("list")) == 0; }
+
 // "... scrivant_etw:NAME: { cpu_id = 1 }, { vpid = PID }, { FIELDS }" ->
 // "NAME: FIELDS" when PID is `pid`.
 bool ParseEvent(const std::string &line, int pid, std::string *event) {
@@ -40,6 +56,11 @@ bool ParseEvent(const std::string &line, int pid, std::string *event) {
   return true;
 }
 
+std::string FileText(const std::string &path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
 }  // namespace
 
 LttngSession::LttngSession() {
@@ -50,7 +71,9 @@ LttngSession::LttngSession() {
 }
 
 LttngSession::~LttngSession() {
-  if (m_created) Run("lttng destroy " + Quoted(m_name));
+  if (m_created) Run(Lttng("destroy " + Quoted(m_name)));
+  StopDaemon();
+  if (m_lock >= 0) close(m_lock);  // releases the lock
   if (!m_folder.empty()) std::filesystem::remove_all(m_folder);
 }
 
@@ -59,14 +82,22 @@ std::string LttngSession::Start() {
   if (Run("command -v lttng && command -v lttng-sessiond && command -v babeltrace2") != 0)
     return "lttng, lttng-sessiond and babeltrace2 are needed: scripts/install-deps.sh installs "
            "lttng-tools and babeltrace2";
-  // Another test may start a daemon at the same moment; one of them wins.
-  if (Run("lttng list") != 0) Run("lttng-sessiond --daemonize");
+  const std::string lockPath =
+      (std::filesystem::temp_directory_path() / "scrivant-lttng-tests.lock").string();
+  m_lock = open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (m_lock < 0) return "cannot open " + lockPath;
+  while (flock(m_lock, LOCK_EX) != 0)
+    if (errno != EINTR) return "cannot lock " + lockPath;
+  if (!DaemonAnswers()) {
+    const std::string failure = StartDaemon();
+    if (!failure.empty()) return failure;
+  }
   const std::string session = " --session=" + Quoted(m_name);
   const std::string steps[] = {
-      "lttng create " + Quoted(m_name) + " --output=" + Quoted(m_folder + "/trace"),
-      "lttng enable-event --userspace 'scrivant_etw:*'" + session,
-      "lttng add-context --userspace --type=vpid" + session,
-      "lttng start " + Quoted(m_name),
+      Lttng("create " + Quoted(m_name) + " --output=" + Quoted(m_folder + "/trace")),
+      Lttng("enable-event --userspace 'scrivant_etw:*'" + session),
+      Lttng("add-context --userspace --type=vpid" + session),
+      Lttng("start " + Quoted(m_name)),
   };
   for (const std::string &step : steps) {
     std::string output;
@@ -77,8 +108,8 @@ std::string LttngSession::Start() {
 }
 
 std::vector<std::string> LttngSession::StopAndRead(int pid) {
-  Run("lttng stop " + Quoted(m_name));
-  Run("lttng destroy " + Quoted(m_name));
+  Run(Lttng("stop " + Quoted(m_name)));
+  Run(Lttng("destroy " + Quoted(m_name)));
   m_created = false;
   std::string text;
   Run("babeltrace2 " + Quoted(m_folder + "/trace"), &text);
@@ -87,4 +118,52 @@ std::vector<std::string> LttngSession::StopAndRead(int pid) {
   for (std::string line, event; std::getline(lines, line);)
     if (ParseEvent(line, pid, &event)) events.push_back(event);
   return events;
+}
+
+// A daemon in the foreground as this process's child, told to stop should
+// this process end first; it is ready once lttng reaches it.
+std::string LttngSession::StartDaemon() {
+  std::string program;
+  Run("command -v lttng-sessiond", &program);
+  while (!program.empty() && (program.back() == '\n' || program.back() == ' ')) program.pop_back();
+  const std::string logPath = m_folder + "/sessiond.log";
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child < 0) return "cannot start lttng-sessiond";
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (log >= 0) {
+      dup2(log, STDOUT_FILENO);
+      dup2(log, STDERR_FILENO);
+    }
+    // The kernel domain is not needed, and loading its modules is slow.
+    execl(program.c_str(), program.c_str(), "--no-kernel", static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  m_daemon = child;
+  using Clock = std::chrono::steady_clock;
+  for (const auto giveUp = Clock::now() + std::chrono::seconds(30); Clock::now() < giveUp;) {
+    if (DaemonAnswers()) return "";
+    int status;
+    if (waitpid(m_daemon, &status, WNOHANG) == m_daemon) {
+      // Another daemon may have come up at the same moment and won.
+      m_daemon = -1;
+      if (DaemonAnswers()) return "";
+      return "lttng-sessiond ended at start: " + FileText(logPath);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  StopDaemon();
+  return "lttng-sessiond did not answer: " + FileText(logPath);
+}
+
+// SIGTERM makes the daemon end its sessions and its consumer daemons first.
+void LttngSession::StopDaemon() {
+  if (m_daemon < 0) return;
+  kill(m_daemon, SIGTERM);
+  while (waitpid(m_daemon, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  m_daemon = -1;
 }
