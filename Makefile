@@ -5,17 +5,20 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build demo test sanitize bench clean
+.PHONY: all deps configure build demo test sanitize bench clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-$(BUILD_DIR)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+# Configures when the tree has never been configured successfully or PYTHON2
+# is given with a new value (scripts/configure.sh says when exactly), with
+# CMAKE_FLAGS added to the cmake command.
+configure: deps
+	@scripts/configure.sh $(BUILD_DIR) $(CMAKE_FLAGS)
 
-build: deps $(BUILD_DIR)/CMakeCache.txt
+build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 demo: build

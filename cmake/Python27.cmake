@@ -49,7 +49,11 @@ execute_process(COMMAND "${_py27_config}" --prefix
   OUTPUT_VARIABLE _py27_prefix OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(PYTHON27_EXECUTABLE "${_py27_prefix}/bin/python2.7" CACHE INTERNAL "")
 set(PYTHON27_INCLUDE_DIR "${_py27_prefix}/include/python2.7" CACHE INTERNAL "")
-find_library(PYTHON27_LIBRARY NAMES python2.7 PATHS "${_py27_prefix}/lib" NO_DEFAULT_PATH REQUIRED)
+# Searched on every configure, not kept in the cache, so that a new PYTHON2
+# setting brings its own library.
+find_library(_py27_library NAMES python2.7 PATHS "${_py27_prefix}/lib" NO_DEFAULT_PATH NO_CACHE
+  REQUIRED)
+set(PYTHON27_LIBRARY "${_py27_library}" CACHE INTERNAL "")
 if(NOT EXISTS "${PYTHON27_INCLUDE_DIR}/Python.h")
   message(FATAL_ERROR "Python 2.7 at ${_py27_prefix} has no headers (Python.h).")
 endif()

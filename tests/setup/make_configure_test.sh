@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# make's configure step as a user meets it, in a build tree of its own:
+# a first configure that fails for want of Python 2.7 leaves a tree that the
+# next make configures again, and PYTHON2 given on a configured tree
+# configures it again with that setting (a bad one is refused, not ignored).
+#   make_configure_test.sh REPO PYTHON27_EXECUTABLE
+set -uo pipefail
+repo=$1
+python=$2
+python_bin=$(dirname "$python")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+build="$work/build"
+# Not a sub-make of the make that may run ctest, and no PYTHON2 of its own.
+unset MAKEFLAGS MFLAGS MAKELEVEL PYTHON2
+
+configure() { make -C "$repo" --no-print-directory configure BUILD_DIR="$build" "$@" 2>&1; }
+fail() {
+  printf 'FAIL: %s\n%s\n' "$1" "$2"
+  exit 1
+}
+cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+
+# Neither python2.7-config nor pyenv on this PATH.
+if output=$(PATH=/usr/bin:/bin configure); then
+  echo "SKIPPED: Python 2.7 is found on /usr/bin:/bin, so the first configure cannot fail"
+  exit 77
+fi
+grep -q "Python 2.7 was not found" <<<"$output" || fail "no clear message" "$output"
+
+output=$(PATH="$python_bin:$PATH" configure) || fail "the next make did not configure" "$output"
+[[ -f "$build/Makefile" && "$(cached PYTHON27_EXECUTABLE)" == "$python" ]] ||
+  fail "not configured for $python" "$output"
+
+output=$(PATH="$python_bin:$PATH" configure)
+grep -q "Configuring" <<<"$output" && fail "configured again with nothing changed" "$output"
+
+output=$(configure PYTHON2=/nonexistent/bin) && fail "a PYTHON2 that is not there was kept quiet" "$output"
+grep -q "PYTHON2 is set to '/nonexistent/bin'" <<<"$output" || fail "no clear message" "$output"
+
+output=$(configure PYTHON2="$python_bin") || fail "PYTHON2=$python_bin did not configure" "$output"
+[[ "$(cached PYTHON2)" == "$python_bin" && "$(cached PYTHON27_EXECUTABLE)" == "$python" ]] ||
+  fail "not configured with PYTHON2=$python_bin" "$output"
+echo "PASSED"
