@@ -11,6 +11,8 @@ packages=(
   swig                                      # the call-cost benchmark's comparison
   libcairo2-dev fonts-dejavu-core           # the draw engine and its cursor labels
   xvfb                                      # the viewer's test (xvfb-run)
+  libgdiplus                                # image loading (GDI+)
+  python3-pil                               # image files for the tests, the image benchmark
 )
 
 missing=()
