@@ -76,6 +76,22 @@ class Scrivant(object):
         """Frees the overlay layer and the photo."""
         return _Scrivant.Scrivant_ReleaseBuffer(self)
 
+    def DrawTmpGraph(self):
+        """Draws the quarter grid and the identity diagonal over the graph."""
+        return _Scrivant.Scrivant_DrawTmpGraph(self)
+
+    def DrawHistogramGraphRGB(self, red, green, blue, count, peak):
+        """Draws count bins of three int * arrays (e.g. Host.IntArray) scaled to peak."""
+        return _Scrivant.Scrivant_DrawHistogramGraphRGB(self, red, green, blue, count, peak)
+
+    def DrawHistogramGraphByStructure(self, histogram):
+        """Draws the histogram of a CHistogramDist's record, its scale worked out from it."""
+        return _Scrivant.Scrivant_DrawHistogramGraphByStructure(self, histogram)
+
+    def SetHistigramColorComponent(self, component):
+        """Sets the channels the histogram shows (0 all, 1 red, 2 green, 3 blue)."""
+        return _Scrivant.Scrivant_SetHistigramColorComponent(self, component)
+
     def SetRedEyeColorComponent(self, component):
         """Sets the colour component the red-eye cursor shows (0 all, 1 red, 2 green, 3 blue)."""
         return _Scrivant.Scrivant_SetRedEyeColorComponent(self, component)
@@ -115,6 +131,30 @@ class Scrivant(object):
         """Draws an arrow to (tip_x, tip_y) at angle degrees; argb is (alpha, red, green, blue)."""
         return _Scrivant.Scrivant_DrawArrow(self, tip_x, tip_y, angle, argb)
 
+    def DrawToneCurve(self, levels, width, height):
+        """Draws the tone curve of a list of 256 output levels in a width x height graph."""
+        return _Scrivant.Scrivant_DrawToneCurve(self, levels, width, height)
+
+    def SetToneCurveColor(self, bgra):
+        """Sets the tone curve's colour, a (blue, green, red, alpha) tuple."""
+        return _Scrivant.Scrivant_SetToneCurveColor(self, bgra)
+
+    def SetHistogramColor(self, bars_bgra, background_bgra):
+        """Sets the histogram's bar and background colours, (blue, green, red, alpha) tuples."""
+        return _Scrivant.Scrivant_SetHistogramColor(self, bars_bgra, background_bgra)
+
+    def SaveGraphToImage(self, path, what):
+        """Saves u"graph" or u"view" as a PNG file at the unicode path."""
+        return _Scrivant.Scrivant_SaveGraphToImage(self, path, what)
+
+    def g_fnCreateBitmapFromStream(self, data):
+        """Decodes image file bytes (a str) into a Gdiplus::Bitmap pointer object, or None."""
+        return _Scrivant.Scrivant_g_fnCreateBitmapFromStream(self, data)
+
+    def GetBitmapFromImageFile(self, path, max_width, max_height):
+        """Loads an image file as [blue, green, red, alpha, ...] rows from the top, or None."""
+        return _Scrivant.Scrivant_GetBitmapFromImageFile(self, path, max_width, max_height)
+
     def UpdateSelectionMask(self, mask, zoom, region, roi, view_x, view_y, width, height,
                             invert=_OMITTED):
         """Brings the selection up to date from an 8-bit mask; the [(x, y, value)] points or None."""
@@ -149,9 +189,44 @@ class Scrivant(object):
         """Calls callback("MASK_UPDATE_COMPLETE", u"0x..") when a mask update completes."""
         return _Scrivant.Scrivant_SetUpdateMaskCB(self, callback)
 
+    def CleanDrawGraph(self):
+        """Clears the graph to its background colour."""
+        return _Scrivant.Scrivant_CleanDrawGraph(self)
+
     def HideAllPoints(self):
         """Removes the cursor, the ellipses and the arrows from the view."""
         return _Scrivant.Scrivant_HideAllPoints(self)
 
 
 _Scrivant.Scrivant_swigregister(Scrivant)
+
+
+class CHistogramDist(object):
+    """A reference-counted holder of one HistogramDist record; it owns the holder."""
+
+    m_pHisdist = property(_Scrivant.CHistogramDist_m_pHisdist_get,
+                          _Scrivant.CHistogramDist_m_pHisdist_set,
+                          doc="The HistogramDist * record the holder owns, or None.")
+
+    def __init__(self):
+        this = _Scrivant.new_CHistogramDist()
+        try:
+            self.this.append(this)
+        except AttributeError:
+            self.this = this
+
+    __swig_destroy__ = _Scrivant.delete_CHistogramDist
+    __repr__ = _proxy_repr
+    thisown = property(lambda self: self.this.own(), lambda self, flag: self.this.own(flag),
+                       doc="Whether collecting this object deletes the holder.")
+
+    def AddRef(self):
+        """Adds a reference; returns the new count."""
+        return _Scrivant.CHistogramDist_AddRef(self)
+
+    def Release(self):
+        """Drops a reference; returns the new count, 0 when the holder was destroyed."""
+        return _Scrivant.CHistogramDist_Release(self)
+
+
+_Scrivant.CHistogramDist_swigregister(CHistogramDist)

@@ -2,6 +2,8 @@
 // init_Scrivant.
 #include <Python.h>
 
+#include <new>
+
 #include "binding/arg_numbers.h"
 #include "binding/arg_pointers.h"
 #include "binding/arg_strings.h"
@@ -10,6 +12,7 @@
 #include "binding/overload_messages.h"
 #include "binding/type_names.h"
 #include "binding/wrapper.h"
+#include "graphs/histogram_dist.h"
 #include "scrivant/scrivant.h"
 
 namespace {
@@ -50,6 +53,33 @@ using UpdateSelectionMaskForm =
     Call<&Scrivant::UpdateSelectionMask, Self<Scrivant>, Ptr<IImageBuffer>, Double, Object, Object,
          Int, Int, Int, Int, Invert>;
 
+// A holder that cannot be made gives None.
+Owned<CHistogramDist> NewHistogramDist() {
+  return Owned<CHistogramDist>{new (std::nothrow) CHistogramDist()};
+}
+
+// The member accessors of m_pHisdist. The setter keeps the record it is
+// given, null included, and does nothing for a null holder.
+void SetHistogramRecord(CHistogramDist *holder, HistogramDist *record) {
+  if (holder != nullptr) holder->m_pHisdist = record;
+}
+HistogramDist *GetHistogramRecord(CHistogramDist *holder) { return holder->m_pHisdist; }
+
+// The holder a Release is called on: when the Release destroyed it, the
+// pointer object it came through no longer owns it, so collecting that
+// object deletes nothing, and it loses its address, so a later use of it is
+// refused.
+struct ReleasedHolder : Self<CHistogramDist> {
+  void AfterCall(LONG remaining) {
+    if (remaining == 0 && Source() != nullptr) {
+      Source()->own = 0;
+      Source()->ptr = nullptr;
+    }
+  }
+};
+
+using Holder = Self<CHistogramDist>;
+
 PyMethodDef g_functions[] = {
     BINDING_FUNCTION("new_Scrivant", Call<New<Scrivant>>),
     BINDING_FUNCTION("delete_Scrivant", Call<Delete<Scrivant>, Deleted<Scrivant>>),
@@ -59,6 +89,15 @@ PyMethodDef g_functions[] = {
         Overloaded<InitBufferMismatch, InitBufferForm<NullText>, InitBufferForm<CharPtr>>),
     BINDING_FUNCTION("Scrivant_AllocateBuffer", Call<&Scrivant::AllocateBuffer, Self<Scrivant>>),
     BINDING_FUNCTION("Scrivant_ReleaseBuffer", Call<&Scrivant::ReleaseBuffer, Self<Scrivant>>),
+    BINDING_FUNCTION("Scrivant_DrawTmpGraph", Call<&Scrivant::DrawTmpGraph, Self<Scrivant>>),
+    BINDING_FUNCTION("Scrivant_DrawHistogramGraphRGB",
+                     Call<&Scrivant::DrawHistogramGraphRGB, Self<Scrivant>, Ptr<int>, Ptr<int>,
+                          Ptr<int>, Int, Int>),
+    BINDING_FUNCTION(
+        "Scrivant_DrawHistogramGraphByStructure",
+        Call<&Scrivant::DrawHistogramGraphByStructure, Self<Scrivant>, Ptr<CHistogramDist>>),
+    BINDING_FUNCTION("Scrivant_SetHistigramColorComponent",
+                     Call<&Scrivant::SetHistigramColorComponent, Self<Scrivant>, Int>),
     BINDING_FUNCTION("Scrivant_SetRedEyeColorComponent",
                      Call<&Scrivant::SetRedEyeColorComponent, Self<Scrivant>, Int>),
     BINDING_FUNCTION(
@@ -77,6 +116,19 @@ PyMethodDef g_functions[] = {
                           Float, Object, Int, Bool, Bool>),
     BINDING_FUNCTION("Scrivant_DrawArrow",
                      Call<&Scrivant::DrawArrow, Self<Scrivant>, Int, Int, Int, Object>),
+    BINDING_FUNCTION("Scrivant_DrawToneCurve",
+                     Call<&Scrivant::DrawToneCurve, Self<Scrivant>, Object, Int, Int>),
+    BINDING_FUNCTION("Scrivant_SetToneCurveColor",
+                     Call<&Scrivant::SetToneCurveColor, Self<Scrivant>, Object>),
+    BINDING_FUNCTION("Scrivant_SetHistogramColor",
+                     Call<&Scrivant::SetHistogramColor, Self<Scrivant>, Object, Object>),
+    BINDING_FUNCTION("Scrivant_SaveGraphToImage",
+                     Call<&Scrivant::SaveGraphToImage, Self<Scrivant>, WideText, WideText>),
+    BINDING_FUNCTION("Scrivant_g_fnCreateBitmapFromStream",
+                     Call<&Scrivant::g_fnCreateBitmapFromStream, Self<Scrivant>, StringWithLength>),
+    BINDING_FUNCTION(
+        "Scrivant_GetBitmapFromImageFile",
+        Call<&Scrivant::GetBitmapFromImageFile, Self<Scrivant>, WideConstText, Int, Int>),
     BINDING_FUNCTION(
         "Scrivant_UpdateSelectionMask",
         Overloaded<UpdateSelectionMaskMismatch, UpdateSelectionMaskForm<Default<false>>,
@@ -94,8 +146,18 @@ PyMethodDef g_functions[] = {
                      Call<&Scrivant::MaskHitTest, Self<Scrivant>, Ptr<IImageBuffer>, Int, Int>),
     BINDING_FUNCTION("Scrivant_SetUpdateMaskCB",
                      Call<&Scrivant::SetUpdateMaskCB, Self<Scrivant>, Object>),
+    BINDING_FUNCTION("Scrivant_CleanDrawGraph", Call<&Scrivant::CleanDrawGraph, Self<Scrivant>>),
     BINDING_FUNCTION("Scrivant_HideAllPoints", Call<&Scrivant::HideAllPoints, Self<Scrivant>>),
     BINDING_FUNCTION("Scrivant_swigregister", Call<Register<Scrivant>, Object>),
+    BINDING_FUNCTION("CHistogramDist_m_pHisdist_set",
+                     Call<SetHistogramRecord, Ptr<CHistogramDist>, Disowned<HistogramDist>>),
+    BINDING_FUNCTION("CHistogramDist_m_pHisdist_get", Call<GetHistogramRecord, Holder>),
+    BINDING_FUNCTION("new_CHistogramDist", Call<NewHistogramDist>),
+    BINDING_FUNCTION("delete_CHistogramDist",
+                     Call<Delete<CHistogramDist>, Deleted<CHistogramDist>>),
+    BINDING_FUNCTION("CHistogramDist_AddRef", Call<&CHistogramDist::AddRef, Holder>),
+    BINDING_FUNCTION("CHistogramDist_Release", Call<&CHistogramDist::Release, ReleasedHolder>),
+    BINDING_FUNCTION("CHistogramDist_swigregister", Call<Register<CHistogramDist>, Object>),
     BINDING_END_OF_TABLE,
 };
 

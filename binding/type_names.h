@@ -6,6 +6,11 @@
 
 class Scrivant;
 class IImageBuffer;
+class CHistogramDist;
+struct HistogramDist;
+namespace Gdiplus {
+class Bitmap;
+}
 
 namespace binding::types {
 
@@ -47,6 +52,12 @@ template <>
 struct Wrapped<Scrivant> : WrappedAs<Scrivant, types::kScrivant> {};
 template <>
 struct Wrapped<IImageBuffer> : WrappedAs<IImageBuffer, types::kIImageBuffer> {};
+template <>
+struct Wrapped<CHistogramDist> : WrappedAs<CHistogramDist, types::kCHistogramDist> {};
+template <>
+struct Wrapped<HistogramDist> : WrappedAs<HistogramDist, types::kHistogramDist> {};
+template <>
+struct Wrapped<Gdiplus::Bitmap> : WrappedAs<Gdiplus::Bitmap, types::kGdiplusBitmap> {};
 template <>
 struct Wrapped<char> : WrappedAs<char, types::kChar> {};
 template <>

@@ -4,6 +4,14 @@ CoInitialize() / CoUninitialize() enter and leave the calling thread's COM
 apartment. ImageBuffer(width, height, bytes_per_pixel, data=None) is an image
 handed to other modules as an IImageBuffer pointer object; data, when given,
 is a str of width * height * bytes_per_pixel pixel bytes, rows from the top.
+IntArray(values) is an int * array holding a copy of the values, as other
+modules hand histogram channels to Scrivant.DrawHistogramGraphRGB.
+FillHistogram(record, pixels) is the component that fills a HistogramDist
+record (CHistogramDist.m_pHisdist) from a pixel list in the order
+Scrivant.GetBitmapFromImageFile returns it (blue, green, red, alpha): the red,
+green and blue counts, the luma counts (0.299 R + 0.587 G + 0.114 B) in
+fourthBins, scaleBase = the number of pixels, channelPeak = each channel's
+largest count.
 """
 import _Host
 
@@ -54,3 +62,21 @@ class ImageBuffer(object):
 
 
 _Host.ImageBuffer_swigregister(ImageBuffer)
+
+
+class IntArray(object):
+    """An int * array owning a copy of the values it was made from."""
+
+    def __init__(self, values):
+        this = _Host.new_IntArray(values)
+        try:
+            self.this.append(this)
+        except AttributeError:
+            self.this = this
+
+    __swig_destroy__ = _Host.delete_IntArray
+
+
+_Host.IntArray_swigregister(IntArray)
+
+FillHistogram = _Host.FillHistogram

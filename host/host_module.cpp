@@ -3,7 +3,9 @@
 // Python as "_p_IImageBuffer" pointer objects through the shared type list.
 #include <Python.h>
 
+#include <algorithm>
 #include <climits>
+#include <new>
 
 #include "binding/arg_numbers.h"
 #include "binding/arg_pointers.h"
@@ -11,6 +13,8 @@
 #include "binding/function_table.h"
 #include "binding/type_names.h"
 #include "binding/wrapper.h"
+#include "callback/py_ref.h"
+#include "graphs/histogram_dist.h"
 #include "host/host_image_buffer.h"
 #include "platform/com/objbase.h"
 
@@ -28,7 +32,7 @@ namespace {
 
 using namespace binding;
 
-constexpr TypeName kTypes[] = {types::kIImageBuffer};
+constexpr TypeName kTypes[] = {types::kHistogramDist, types::kIImageBuffer, types::kInt};
 TypeTable<kTypes> g_types;
 
 int EnterApartment() { return CoInitialize(nullptr); }
@@ -89,6 +93,79 @@ PyObject *SetLockBehaviour(HostImageBuffer *image, int behaviour) {
   Py_RETURN_NONE;
 }
 
+// The items of sequence as 32-bit ints, or false with the error set.
+bool IntsOf(PyObject *sequence, const char *what, std::vector<int> *out) {
+  PyRef items(PySequence_Fast(sequence, what));
+  if (!items) return false;
+  const Py_ssize_t count = PySequence_Fast_GET_SIZE(items.get());
+  out->reserve(static_cast<size_t>(count));
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    const long value = PyInt_AsLong(PySequence_Fast_GET_ITEM(items.get(), i));
+    if (value == -1 && PyErr_Occurred()) return false;
+    if (value < INT_MIN || value > INT_MAX) {
+      PyErr_Format(PyExc_OverflowError, "%s: %ld is no 32-bit int", what, value);
+      return false;
+    }
+    out->push_back(static_cast<int>(value));
+  }
+  return true;
+}
+
+// A new owning int * pointer object to a copy of the values.
+PyObject *NewIntArray(PyObject *values) {
+  std::vector<int> ints;
+  if (!IntsOf(values, "IntArray() needs a sequence of ints", &ints)) return nullptr;
+  int *copy = new (std::nothrow) int[ints.empty() ? 1 : ints.size()];
+  if (copy == nullptr) return PyErr_NoMemory();
+  std::copy(ints.begin(), ints.end(), copy);
+  return ToPython(Owned<int>{copy});
+}
+
+void DeleteIntArray(int *values) { delete[] values; }
+
+// Fills the record from pixels (blue, green, red, alpha for each pixel, as
+// GetBitmapFromImageFile returns them): the red, green and blue counts, the
+// luma counts (0.299 R + 0.587 G + 0.114 B, rounded) in fourthBins,
+// scaleBase = the number of pixels and channelPeak = each channel's largest
+// count. The other fields keep their values.
+PyObject *FillHistogram(HistogramDist *record, PyObject *pixels) {
+  if (record == nullptr) {
+    PyErr_SetString(PyExc_ValueError, "FillHistogram() needs a HistogramDist record, not None");
+    return nullptr;
+  }
+  std::vector<int> values;
+  if (!IntsOf(pixels, "FillHistogram() needs a sequence of pixel values", &values)) return nullptr;
+  if (values.size() % 4 != 0 || values.size() / 4 > INT_MAX) {
+    PyErr_SetString(PyExc_ValueError, "pixels come as blue, green, red, alpha: 4 values each");
+    return nullptr;
+  }
+  for (int value : values) {
+    if (value < 0 || value > 255) {
+      PyErr_Format(PyExc_ValueError, "a pixel value is 0 to 255, not %d", value);
+      return nullptr;
+    }
+  }
+  HistogramDist counts;
+  for (size_t i = 0; i < values.size(); i += 4) {
+    const int blue = values[i], green = values[i + 1], red = values[i + 2];
+    ++counts.redBins[red];
+    ++counts.greenBins[green];
+    ++counts.blueBins[blue];
+    ++counts.fourthBins[(299 * red + 587 * green + 114 * blue + 500) / 1000];
+  }
+  std::copy(std::begin(counts.redBins), std::end(counts.redBins), record->redBins);
+  std::copy(std::begin(counts.greenBins), std::end(counts.greenBins), record->greenBins);
+  std::copy(std::begin(counts.blueBins), std::end(counts.blueBins), record->blueBins);
+  std::copy(std::begin(counts.fourthBins), std::end(counts.fourthBins), record->fourthBins);
+  record->scaleBase = static_cast<std::int32_t>(values.size() / 4);
+  record->channelPeak[0] = *std::max_element(std::begin(counts.redBins), std::end(counts.redBins));
+  record->channelPeak[1] =
+      *std::max_element(std::begin(counts.greenBins), std::end(counts.greenBins));
+  record->channelPeak[2] =
+      *std::max_element(std::begin(counts.blueBins), std::end(counts.blueBins));
+  Py_RETURN_NONE;
+}
+
 using Image = Self<HostImageBuffer>;
 
 PyMethodDef g_functions[] = {
@@ -106,6 +183,10 @@ PyMethodDef g_functions[] = {
     BINDING_FUNCTION("ImageBuffer_GetUnlockCount", Call<&HostImageBuffer::UnlockCount, Image>),
     BINDING_FUNCTION("ImageBuffer_SetLockBehaviour", Call<SetLockBehaviour, Image, Int>),
     BINDING_FUNCTION("ImageBuffer_swigregister", Call<Register<HostImageBuffer>, Object>),
+    BINDING_FUNCTION("new_IntArray", Call<NewIntArray, Object>),
+    BINDING_FUNCTION("delete_IntArray", Call<DeleteIntArray, Deleted<int>>),
+    BINDING_FUNCTION("IntArray_swigregister", Call<Register<int>, Object>),
+    BINDING_FUNCTION("FillHistogram", Call<FillHistogram, Ptr<HistogramDist>, Object>),
     BINDING_END_OF_TABLE,
 };
 

@@ -9,6 +9,11 @@
 #include "scrivant/draw_engine.h"
 #include "scrivant/image_buffer.h"
 
+class CHistogramDist;
+namespace Gdiplus {
+class Bitmap;
+}
+
 class Scrivant : public PyCallbackWnd {
  public:
   Scrivant();
@@ -58,6 +63,21 @@ class Scrivant : public PyCallbackWnd {
   // What the engine calls, on a thread of its own, when a mask update
   // completed; pCallBackPara is the Scrivant that registered.
   static int m_fnMaskUpdatedCB(void *pCallBackPara, int value);
+
+  // Histogram and tone-curve graphs (graphs/).
+  HRESULT DrawTmpGraph();
+  HRESULT DrawHistogramGraphRGB(int *red, int *green, int *blue, int count, int peak);
+  HRESULT DrawHistogramGraphByStructure(CHistogramDist *ptrHistgramDist);
+  HRESULT SetHistigramColorComponent(int component);
+  HRESULT DrawToneCurve(PyObject *levels, int width, int height);
+  HRESULT SetToneCurveColor(PyObject *colour);
+  HRESULT SetHistogramColor(PyObject *first, PyObject *second);
+  HRESULT SaveGraphToImage(wchar_t *first, wchar_t *second);
+  HRESULT CleanDrawGraph();
+
+  // Image loading (imaging/); neither uses the draw engine.
+  Gdiplus::Bitmap *g_fnCreateBitmapFromStream(char *data, int length);
+  PyObject *GetBitmapFromImageFile(const wchar_t *path, int maxWidth, int maxHeight);
 
  protected:
   IDrawEngine *m_pDrawEngine;

@@ -96,9 +96,41 @@ PyObject *SetReleaseObserver(PyObject *, PyObject *observer) {
   Py_RETURN_NONE;
 }
 
+// The hook of set_histogram_draw_hook, or null.
+PyObject *g_histogramDrawHook = nullptr;
+
+// Runs as DrawHistogramGraphRGB starts, on the drawing thread; the hook
+// learns whether that thread held the interpreter lock.
+void CallHistogramDrawHook() {
+  PyThreadState *mine = PyGILState_GetThisThreadState();
+  const bool lockWasHeld = mine != nullptr && mine == _PyThreadState_Current;
+  PyGILState_STATE state = PyGILState_Ensure();
+  {
+    PyRef hook = PyRef::Borrow(g_histogramDrawHook);
+    PyRef result(
+        hook ? PyObject_CallFunctionObjArgs(hook.get(), lockWasHeld ? Py_True : Py_False, nullptr)
+             : nullptr);
+    if (PyErr_Occurred()) PyErr_Print();
+  }
+  PyGILState_Release(state);
+}
+
+PyObject *SetHistogramDrawHook(PyObject *, PyObject *hook) {
+  if (hook == Py_None) {
+    recording::SetHistogramDrawObserver(nullptr);
+    Py_CLEAR(g_histogramDrawHook);
+  } else {
+    Py_INCREF(hook);
+    Py_XSETREF(g_histogramDrawHook, hook);
+    recording::SetHistogramDrawObserver(CallHistogramDrawHook);
+  }
+  Py_RETURN_NONE;
+}
+
 PyObject *Reset(PyObject *, PyObject *) {
   recording::Reset();
   Py_CLEAR(g_releaseObserver);
+  Py_CLEAR(g_histogramDrawHook);
   Py_RETURN_NONE;
 }
 
@@ -276,6 +308,9 @@ PyMethodDef g_methods[] = {
     {"held_call_timed_out", HeldCallTimedOut, METH_NOARGS,
      "Whether the held call gave up waiting for release_held()."},
     {"live_engines", LiveEngines, METH_NOARGS, "Engine objects alive now."},
+    {"set_histogram_draw_hook", SetHistogramDrawHook, METH_O,
+     "hook(lock_was_held) runs as DrawHistogramGraphRGB starts, before its arrays are "
+     "copied; None removes it (reset() too)."},
     {"call_checked", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(CallChecked)),
      METH_VARARGS | METH_KEYWORDS,
      "call_checked(f, *args, **kw): f(*args, **kw), failing if an exception was left pending."},

@@ -14,14 +14,23 @@ from scrivant_testing import EngineTestCase, claimed_length, help_faults
 FUNCTIONS = [
     "new_Scrivant", "delete_Scrivant", "Scrivant_Uninitialize", "Scrivant_InitBuffer",
     "Scrivant_AllocateBuffer", "Scrivant_ReleaseBuffer",
+    "Scrivant_DrawTmpGraph", "Scrivant_DrawHistogramGraphRGB",
+    "Scrivant_DrawHistogramGraphByStructure", "Scrivant_SetHistigramColorComponent",
     "Scrivant_SetRedEyeColorComponent", "Scrivant_DrawEllipse", "Scrivant_DrawRedEyeCursor",
     "Scrivant_drawZigzagLine", "Scrivant_DrawBrushCursor", "Scrivant_DrawSpotRemovalCursor",
     "Scrivant_DrawSpotRemovalEllipse", "Scrivant_DrawArrow",
+    "Scrivant_DrawToneCurve", "Scrivant_SetToneCurveColor", "Scrivant_SetHistogramColor",
+    "Scrivant_SaveGraphToImage", "Scrivant_g_fnCreateBitmapFromStream",
+    "Scrivant_GetBitmapFromImageFile",
     "Scrivant_UpdateSelectionMask", "Scrivant_UpdateIrregularLine",
     "Scrivant_SetIrregularLineStyle", "Scrivant_AddIrregularLineBGImgShift",
     "Scrivant_TransformMaskPoints", "Scrivant_MaskHitTest", "Scrivant_SetUpdateMaskCB",
+    "Scrivant_CleanDrawGraph",
     "Scrivant_HideAllPoints",
     "Scrivant_swigregister",
+    "CHistogramDist_m_pHisdist_set", "CHistogramDist_m_pHisdist_get", "new_CHistogramDist",
+    "delete_CHistogramDist", "CHistogramDist_AddRef", "CHistogramDist_Release",
+    "CHistogramDist_swigregister",
 ]
 STANDARD_ATTRIBUTES = ["__doc__", "__file__", "__name__", "__package__"]
 E_FAIL = -2147467259

@@ -1,0 +1,58 @@
+"""Writes the image files of the image-loading tests into a directory.
+
+Run by Debian's python3, which has Pillow (python3-pil):
+    python3 make_test_images.py DIRECTORY
+"""
+import struct
+import sys
+import zlib
+
+from PIL import Image
+
+# Known pixels, (red, green, blue, alpha), left to right, rows from the top.
+SMALL = [
+    [(1, 2, 3, 4), (10, 20, 30, 128), (200, 100, 50, 255), (0, 0, 0, 0)],
+    [(255, 255, 255, 255), (7, 8, 9, 10), (60, 70, 80, 90), (5, 4, 3, 2)],
+    [(11, 22, 33, 44), (0, 128, 255, 255), (90, 91, 92, 93), (250, 251, 252, 253)],
+]
+
+
+def png_chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data +
+            struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+
+def main(directory):
+    small = Image.new("RGBA", (4, 3))
+    small.putdata([pixel for row in SMALL for pixel in row])
+    small.save(directory + "/small.png")
+    opaque = small.convert("RGB")
+    opaque.save(directory + "/small.bmp")
+    opaque.save(directory + "/small.tif")
+    # GIF keeps colours through its palette: few enough here.
+    opaque.save(directory + "/small.gif")
+    opaque.save(directory + "/small.jpg", quality=95)
+
+    # 400 x 300: a gradient, with the top-left pixel known.
+    large = Image.new("RGBA", (400, 300))
+    large.putdata([(x % 256, y % 256, (x + y) % 256, 200) for y in range(300)
+                   for x in range(400)])
+    large.putpixel((0, 0), (12, 34, 56, 78))
+    large.save(directory + "/400x300.png")
+    large.convert("RGB").save(directory + "/400x300.jpg", quality=90)
+
+    # Big enough that its pixel list cannot be made under a memory limit.
+    Image.new("RGB", (4000, 3000), (1, 2, 3)).save(directory + "/4000x3000.png")
+
+    # A header declaring 100000 x 100000 pixels over a few bytes of data.
+    header = struct.pack(">IIBBBBB", 100000, 100000, 8, 6, 0, 0, 0)
+    with open(directory + "/huge-header.png", "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) +
+                png_chunk(b"IDAT", zlib.compress(b"\0" * 1000)) + png_chunk(b"IEND", b""))
+    open(directory + "/empty.png", "wb").close()
+    with open(directory + "/not-an-image.png", "wb") as f:
+        f.write(b"just some text, no image\n" * 10)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])

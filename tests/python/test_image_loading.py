@@ -1,0 +1,185 @@
+"""Image files to pixel lists and image bytes to GDI+ bitmaps, through the
+GDI+ layer over libgdiplus. Neither method uses the draw engine; the tests
+run in an apartment with the recording engine registered all the same."""
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import unittest
+
+import Scrivant
+import _Scrivant
+from scrivant_testing import EngineTestCase, capture_stderr, registry_file, run_fresh
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# Debian's python3, which has Pillow, writes the image files.
+PIL_PYTHON = "/usr/bin/python3"
+
+images = None
+
+
+def setUpModule():
+    global images
+    images = tempfile.mkdtemp(prefix="scrivant-images-")
+    subprocess.check_call([PIL_PYTHON, os.path.join(HERE, "make_test_images.py"), images])
+
+
+def tearDownModule():
+    shutil.rmtree(images)
+
+
+def path(name):
+    return os.path.join(images, name)
+
+
+def pixels(items):
+    """The (blue, green, red, alpha) quadruples of a pixel list."""
+    return [tuple(items[i:i + 4]) for i in range(0, len(items), 4)]
+
+
+# small.* holds these (red, green, blue, alpha) pixels, rows from the top.
+SMALL = [
+    (1, 2, 3, 4), (10, 20, 30, 128), (200, 100, 50, 255), (0, 0, 0, 0),
+    (255, 255, 255, 255), (7, 8, 9, 10), (60, 70, 80, 90), (5, 4, 3, 2),
+    (11, 22, 33, 44), (0, 128, 255, 255), (90, 91, 92, 93), (250, 251, 252, 253),
+]
+
+
+def bgra(rgba):
+    red, green, blue, alpha = rgba
+    return (blue, green, red, alpha)
+
+
+class ImageLoadingTest(EngineTestCase):
+    def setUp(self):
+        super(ImageLoadingTest, self).setUp()
+        with registry_file({"DumpMsg": 1}):
+            self.view = Scrivant.Scrivant()
+        self.addCleanup(self.__dict__.pop, "view", None)
+
+    def load(self, name, max_width=800, max_height=600):
+        return self.engine.call_checked(self.view.GetBitmapFromImageFile, path(name), max_width,
+                                        max_height)
+
+    def test_known_pixels_in_blue_green_red_alpha_order(self):
+        self.assertEqual(pixels(self.load("small.png")), [bgra(p) for p in SMALL])
+        # Without alpha every pixel is opaque; lossless formats keep the colours.
+        for name in ("small.bmp", "small.tif", "small.gif"):
+            self.assertEqual(pixels(self.load(name)), [bgra(p[:3] + (255,)) for p in SMALL],
+                             name)
+        jpeg = self.load("small.jpg")
+        self.assertEqual(len(jpeg), 4 * 12)
+        self.assertEqual(jpeg[3::4], [255] * 12)
+
+    def test_fit_limits_each_dimension_on_its_own(self):
+        rows = [
+            ((800, 600), 400 * 300),
+            ((400, 300), 400 * 300),
+            ((200, 600), 200 * 300),
+            ((100, 100), 100 * 100),
+            ((399, 1), 399 * 1),
+        ]
+        for (max_width, max_height), count in rows:
+            for name in ("400x300.png", "400x300.jpg"):
+                items = self.load(name, max_width, max_height)
+                self.assertEqual(len(items), 4 * count, (name, max_width, max_height))
+        unresized = self.load("400x300.png")
+        self.assertEqual(unresized[:4], [56, 34, 12, 78])
+        self.assertEqual(self.load("400x300.jpg")[3::4], [255] * 400 * 300)
+
+    def test_files_that_give_none(self):
+        os.mkdir(path("a-directory"))
+        rows = [
+            ("missing.png", 800, 600, "0x2"),
+            ("a-directory", 800, 600, "0x5"),
+            ("empty.png", 800, 600, None),
+            ("not-an-image.png", 800, 600, None),
+            ("huge-header.png", 800, 600, None),
+            ("400x300.png", 0, 600, None),   # the resized bitmap cannot be made
+            ("400x300.png", 200, -1, None),
+        ]
+        for name, max_width, max_height, error in rows:
+            with capture_stderr() as output:
+                self.assertIsNone(self.load(name, max_width, max_height), name)
+            expected = [] if error is None else [
+                "[Scrivant] CreateFileW failed (Error:%s)" % error]
+            self.assertEqual([line for line in output.lines() if line.strip()], expected, name)
+
+    def test_path_forms(self):
+        shutil.copy(path("small.png"), path(u"caf\u00e9.png".encode("utf-8")))
+        self.assertEqual(len(self.load(u"caf\u00e9.png")), 48)
+        self.assertEqual(len(self.engine.call_checked(
+            self.view.GetBitmapFromImageFile, str(path("small.png")), 10, 10)), 48)
+        with self.assertRaises(TypeError) as refused:
+            self.view.GetBitmapFromImageFile(path("small.png"), 10, 2 ** 31)
+        self.assertEqual(str(refused.exception),
+                         "in method 'Scrivant_GetBitmapFromImageFile', argument 4 of type 'int'")
+
+    def test_works_without_an_engine(self):
+        self.view.Uninitialize()
+        self.assertEqual(len(self.load("small.png")), 48)
+
+    def test_other_threads_run_while_a_file_is_read(self):
+        # Opening a named pipe waits for its writer: the writer is this
+        # thread, which can only run if the loading thread let the lock go.
+        fifo = path("pipe.png")
+        os.mkfifo(fifo)
+        results = []
+        loader = threading.Thread(target=lambda: results.append(self.load("pipe.png")))
+        loader.start()
+        open(fifo, "wb").close()
+        loader.join()
+        self.assertEqual(results, [None])  # a pipe has no size to read
+
+    def test_a_pixel_list_too_large_for_memory_raises_memory_error(self):
+        code, output, errors = run_fresh("""
+            import resource, sys
+            sys.path[:0] = %r
+            import Host, Scrivant
+            Host.CoInitialize()
+            view = Scrivant.Scrivant()
+            view.GetBitmapFromImageFile(%r, 8, 8)  # GDI+ starts, memory settles
+            with open("/proc/self/statm") as statm:
+                used = int(statm.read().split()[0]) * resource.getpagesize()
+            resource.setrlimit(resource.RLIMIT_AS, (used + 300 * 2 ** 20, resource.RLIM_INFINITY))
+            try:
+                view.GetBitmapFromImageFile(%r, 4000, 3000)
+            except MemoryError:
+                print("MemoryError")
+            print(len(view.GetBitmapFromImageFile(%r, 8, 8)))
+            """ % (os.environ["PYTHONPATH"].split(os.pathsep), path("small.png"),
+                   path("4000x3000.png"), path("small.png")))
+        self.assertEqual((code, output.split()), (0, ["MemoryError", "48"]), errors)
+
+
+class BitmapFromBytesTest(EngineTestCase):
+    def setUp(self):
+        super(BitmapFromBytesTest, self).setUp()
+        self.view = Scrivant.Scrivant()
+        self.addCleanup(self.__dict__.pop, "view", None)
+
+    def test_image_bytes_give_an_unowned_bitmap(self):
+        for name in ("small.png", "small.jpg", "small.gif", "small.bmp", "small.tif"):
+            with open(path(name), "rb") as f:
+                data = f.read()
+            self.assertIn("\0", data)  # passed in full, zero bytes included
+            bitmap = self.view.g_fnCreateBitmapFromStream(data)
+            self.assertIn("'Gdiplus::Bitmap *'", repr(bitmap), name)
+            self.assertFalse(bitmap.own(), name)
+
+    def test_no_bitmap(self):
+        with open(path("small.png"), "rb") as f:
+            truncated = f.read()[:40]
+        for data in ("", None, "not an image", truncated, "\0" * 64):
+            self.assertIsNone(self.engine.call_checked(self.view.g_fnCreateBitmapFromStream,
+                                                       data), repr(data))
+        with self.assertRaises(TypeError) as refused:
+            self.view.g_fnCreateBitmapFromStream(u"unicode")
+        self.assertEqual(str(refused.exception),
+                         "in method 'Scrivant_g_fnCreateBitmapFromStream', argument 2 of type "
+                         "'char *'")
+
+
+if __name__ == "__main__":
+    unittest.main()
