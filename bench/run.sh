@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the call-cost benchmark against a build tree:
+# Runs the call-cost benchmark, then the draw engine benchmark, against a
+# build tree:
 #   bench/run.sh BUILD_DIR [--rounds N] [--instructions] ...
 # The options after BUILD_DIR go to bench/call_cost.py (--help lists them).
 set -euo pipefail
@@ -22,3 +23,6 @@ PYTHONPATH="$build/python:$build/bench" \
 PYTHONDONTWRITEBYTECODE=1 \
 SCRIVANT_REGISTRY_FILE="$registry" \
   "$python" "$here/call_cost.py" "$@"
+
+echo
+"$build/bin/engine_bench"

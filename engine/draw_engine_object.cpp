@@ -19,7 +19,16 @@ Rect Rect::Around(double left, double top, double right, double bottom, double m
           static_cast<std::int64_t>(std::ceil(clamp(bottom + margin))) + 1};
 }
 
-CDrawEngine::CDrawEngine() : m_measure(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)) {
+CDrawEngine::CDrawEngine() {
+  cairo_font_face_t *face =
+      cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  cairo_matrix_t size, identity;
+  cairo_matrix_init_scale(&size, kLabelSize, kLabelSize);
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t *options = cairo_font_options_create();
+  m_labelFont.reset(cairo_scaled_font_create(face, &size, &identity, options));
+  cairo_font_options_destroy(options);
+  cairo_font_face_destroy(face);
   m_graph.canvas.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kGraphSize, kGraphSize));
   RenderGraph();
   ++g_liveObjects;

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/geometry.h"
@@ -36,6 +37,20 @@ struct SurfaceDeleter {
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
+// Owns one cairo scaled font.
+struct ScaledFontDeleter {
+  void operator()(cairo_scaled_font_t *font) const { cairo_scaled_font_destroy(font); }
+};
+using ScaledFont = std::unique_ptr<cairo_scaled_font_t, ScaledFontDeleter>;
+
+// A run of consecutive points of a line, drawn as one path when it reaches
+// into the part of the layer being rendered. Runs share their end points.
+struct LineRun {
+  std::size_t first, last;  // indexes of the points, inclusive
+  double startLength;       // length of the line before `first`, for the dash phase
+  Rect bounds;
+};
+
 // Engine objects alive in the process (DllCanUnloadNow).
 extern std::atomic<long> g_liveObjects;
 
@@ -43,6 +58,7 @@ class CDrawEngine final : public IDrawEngine {
  public:
   static constexpr int kGraphSize = 256;
   static constexpr int kArrowLength = 32;
+  static constexpr double kLabelSize = 13;
 
   CDrawEngine();  // reference count 1
   CDrawEngine(const CDrawEngine &) = delete;
@@ -111,12 +127,15 @@ class CDrawEngine final : public IDrawEngine {
   // ---- retained overlays (overlays.cpp) ----
   enum class CursorKind { kBrush, kRedEye, kSpotRemoval };
   struct Cursor {
-    CursorKind kind;
-    int x, y, outerRadius, innerRadius, lineWidth;
+    CursorKind kind = CursorKind::kBrush;
+    int x = 0, y = 0, outerRadius = 0, innerRadius = 0, lineWidth = 1;
     Color color;
-    bool square, crosshair;
+    bool square = false, crosshair = false;
     std::string label;  // UTF-8; empty for none
-    double labelX, labelY;
+    // The label drawn once, reused while the cursor moves, with the
+    // position of its top-left pixel.
+    std::shared_ptr<cairo_surface_t> labelImage;
+    std::int64_t labelLeft = 0, labelTop = 0;
     Rect bounds;
   };
   struct Ellipse {
@@ -163,6 +182,7 @@ class CDrawEngine final : public IDrawEngine {
     std::vector<LinePoint> points;  // image pixels
     std::vector<BYTE> flags;        // bit 0 anchor, bit 1 starts a stroke
     double zoom = 1;
+    std::vector<LineRun> runs;  // in view pixels
     Rect bounds;
   };
   struct LineStyle {
@@ -173,6 +193,7 @@ class CDrawEngine final : public IDrawEngine {
   struct ZigzagLine {
     std::vector<LinePoint> vertices;  // view pixels
     Color color;
+    std::vector<LineRun> runs;
     Rect bounds;
   };
 
@@ -199,7 +220,8 @@ class CDrawEngine final : public IDrawEngine {
   // overlays.cpp
   void DrawOverlays(cairo_t *cr, const Rect &damage) const;
   void SetCursor(std::optional<Cursor> cursor);
-  Rect CursorBounds(Cursor &cursor) const;
+  // Sets the cursor's label image and bounds.
+  void PrepareCursor(Cursor &cursor) const;
 
   // selection_boundary.cpp
   HRESULT ComputeBoundary(const MaskQuery &query, std::vector<MaskPoint> *points) const;
@@ -209,6 +231,8 @@ class CDrawEngine final : public IDrawEngine {
   // lines.cpp
   void DrawLines(cairo_t *cr, const Rect &damage) const;
   void ReboundIrregularLine();
+  static std::vector<LineRun> MakeRuns(const std::vector<std::pair<double, double>> &at,
+                                       const std::vector<bool> &starts, bool closed, double margin);
 
   // graph.cpp
   void RenderGraph();
@@ -232,7 +256,7 @@ class CDrawEngine final : public IDrawEngine {
   std::optional<Ellipse> m_ellipse;
   std::vector<SpotEllipse> m_spotEllipses;
   std::vector<Arrow> m_arrows;
-  Surface m_measure;  // a 1 x 1 surface for measuring label text
+  ScaledFont m_labelFont;  // cursor labels: measured and drawn with it
 
   Boundary m_boundary;
   std::optional<MaskQuery> m_lastQuery;

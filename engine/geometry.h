@@ -57,6 +57,9 @@ struct Color {
     return {bytes[2] / 255.0, bytes[1] / 255.0, bytes[0] / 255.0, bytes[3] / 255.0};
   }
   void Use(cairo_t *cr) const { cairo_set_source_rgba(cr, red, green, blue, alpha); }
+  bool operator==(const Color &o) const {
+    return red == o.red && green == o.green && blue == o.blue && alpha == o.alpha;
+  }
 };
 
 }  // namespace drawengine

@@ -17,19 +17,58 @@ double Clamped(double v) { return std::clamp(v, -kMaxCoordinate, kMaxCoordinate)
 
 }  // namespace
 
-void CDrawEngine::ReboundIrregularLine() {
-  Rect bounds;
-  double left = 0, top = 0, right = 0, bottom = 0;
-  for (std::size_t i = 0; i < m_line.points.size(); ++i) {
-    const double x = Clamped(m_line.points[i].x * m_line.zoom);
-    const double y = Clamped(m_line.points[i].y * m_line.zoom);
-    if (i == 0) left = right = x, top = bottom = y;
-    left = std::min(left, x), right = std::max(right, x);
-    top = std::min(top, y), bottom = std::max(bottom, y);
+// Splits a line into runs of a few points, each with its bounds, so that a
+// change elsewhere in the layer redraws only the runs that reach into it. A
+// run ends where a stroke ends; a closed stroke has one more run back to its
+// first point.
+std::vector<LineRun> CDrawEngine::MakeRuns(const std::vector<std::pair<double, double>> &at,
+                                           const std::vector<bool> &starts, bool closed,
+                                           double margin) {
+  constexpr std::size_t kRunPoints = 16;
+  std::vector<LineRun> runs;
+  double length = 0;
+  auto bounds = [&](std::size_t a, std::size_t b) {
+    return Rect::Around(std::min(at[a].first, at[b].first), std::min(at[a].second, at[b].second),
+                        std::max(at[a].first, at[b].first), std::max(at[a].second, at[b].second),
+                        margin);
+  };
+  auto distance = [&](std::size_t a, std::size_t b) {
+    return std::hypot(at[b].first - at[a].first, at[b].second - at[a].second);
+  };
+  for (std::size_t stroke = 0; stroke < at.size();) {
+    std::size_t end = stroke + 1;
+    while (end < at.size() && !starts[end]) ++end;
+    for (std::size_t first = stroke; first + 1 < end || first == stroke;) {
+      const std::size_t last = std::min(first + kRunPoints, end - 1);
+      LineRun run{first, last, length, bounds(first, first)};
+      for (std::size_t i = first + 1; i <= last; ++i) {
+        run.bounds = run.bounds.Union(bounds(i - 1, i));
+        length += distance(i - 1, i);
+      }
+      runs.push_back(run);
+      if (last == first) break;
+      first = last;
+    }
+    if (closed && end - stroke > 2) {
+      runs.push_back({end - 1, stroke, length, bounds(end - 1, stroke)});
+      length += distance(end - 1, stroke);
+    }
+    stroke = end;
   }
-  if (!m_line.points.empty())
-    bounds = Rect::Around(left, top, right + 1, bottom + 1, kHandleHalf + 3);
-  m_line.bounds = bounds;
+  return runs;
+}
+
+void CDrawEngine::ReboundIrregularLine() {
+  std::vector<std::pair<double, double>> at;
+  std::vector<bool> starts;
+  for (std::size_t i = 0; i < m_line.points.size(); ++i) {
+    at.emplace_back(Clamped(m_line.points[i].x * m_line.zoom) + 0.5,
+                    Clamped(m_line.points[i].y * m_line.zoom) + 0.5);
+    starts.push_back((m_line.flags[i] & 2) != 0);
+  }
+  m_line.runs = MakeRuns(at, starts, m_lineStyle.closed, kHandleHalf + 3);
+  m_line.bounds = Rect{};
+  for (const LineRun &run : m_line.runs) m_line.bounds = m_line.bounds.Union(run.bounds);
 }
 
 HRESULT CDrawEngine::UpdateIrregularLine(LinePoint *points, BYTE *flags, int count, double zoom) {
@@ -82,7 +121,9 @@ HRESULT CDrawEngine::SetIrregularLineStyle(bool dashed, const BYTE *color, bool 
   if (color == nullptr) return E_POINTER;
   std::lock_guard<std::mutex> lock(m_lock);
   m_lineStyle = {dashed, Color::FromBgra(color), closed};
-  RenderLayer(m_line.bounds);
+  const Rect old = m_line.bounds;
+  ReboundIrregularLine();
+  RenderLayer(old.Union(m_line.bounds));
   return S_OK;
 }
 
@@ -99,20 +140,17 @@ HRESULT CDrawEngine::drawZigzagLine(ZigzagVertex *vertices, int count, const DWO
   if (color == nullptr || (count > 0 && vertices == nullptr)) return E_POINTER;
   ZigzagLine zigzag;
   zigzag.color = Color::FromArgb(*color);
-  double left = 0, top = 0, right = 0, bottom = 0;
   try {
-    zigzag.vertices.reserve(count);
+    std::vector<std::pair<double, double>> at;
     for (int i = 0; i < count; ++i) {
-      const double x = Clamped(vertices[i].x), y = Clamped(vertices[i].y);
-      if (i == 0) left = right = x, top = bottom = y;
-      left = std::min(left, x), right = std::max(right, x);
-      top = std::min(top, y), bottom = std::max(bottom, y);
       zigzag.vertices.push_back({vertices[i].x, vertices[i].y});
+      at.emplace_back(Clamped(vertices[i].x) + 0.5, Clamped(vertices[i].y) + 0.5);
     }
+    zigzag.runs = MakeRuns(at, std::vector<bool>(at.size(), false), false, 4);
   } catch (const std::bad_alloc &) {
     return E_OUTOFMEMORY;
   }
-  if (count > 0) zigzag.bounds = Rect::Around(left, top, right + 1, bottom + 1, 4);
+  for (const LineRun &run : zigzag.runs) zigzag.bounds = zigzag.bounds.Union(run.bounds);
   std::lock_guard<std::mutex> lock(m_lock);
   if (!HasLayer()) return E_UNEXPECTED;
   const Rect old = m_zigzag.bounds;
@@ -121,40 +159,62 @@ HRESULT CDrawEngine::drawZigzagLine(ZigzagVertex *vertices, int count, const DWO
   return S_OK;
 }
 
+namespace {
+
+// Adds the path of one run: its points in order, or back to a stroke's start.
+template <class At>
+void RunPath(cairo_t *cr, const LineRun &run, At at) {
+  double x, y;
+  at(run.first, &x, &y);
+  cairo_move_to(cr, x, y);
+  if (run.last < run.first) {
+    at(run.last, &x, &y);
+    cairo_line_to(cr, x, y);
+    return;
+  }
+  for (std::size_t i = run.first + 1; i <= run.last; ++i) {
+    at(i, &x, &y);
+    cairo_line_to(cr, x, y);
+  }
+}
+
+}  // namespace
+
 void CDrawEngine::DrawLines(cairo_t *cr, const Rect &damage) const {
+  std::vector<const LineRun *> visible;
   if (!m_line.points.empty() && m_line.bounds.Intersects(damage)) {
     const double zoom = m_line.zoom;
     auto at = [&](std::size_t i, double *x, double *y) {
       *x = Clamped(m_line.points[i].x * zoom) + 0.5;
       *y = Clamped(m_line.points[i].y * zoom) + 0.5;
     };
-    for (std::size_t i = 0; i < m_line.points.size(); ++i) {
-      double x, y;
-      at(i, &x, &y);
-      const bool starts = i == 0 || (m_line.flags[i] & 2) != 0;
-      if (starts && i > 0 && m_lineStyle.closed) cairo_close_path(cr);
-      starts ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+    for (const LineRun &run : m_line.runs) {
+      if (run.bounds.Intersects(damage)) visible.push_back(&run);
     }
-    if (m_lineStyle.closed) cairo_close_path(cr);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, 1.5);
     if (m_lineStyle.dashed) {
       // Dashes of the line colour over black, moving with the ants' phase.
       cairo_set_source_rgb(cr, 0, 0, 0);
-      cairo_set_line_width(cr, 1.5);
-      cairo_stroke_preserve(cr);
-      cairo_set_dash(cr, &kDash, 1, 8 - m_antPhase);
-      m_lineStyle.color.Use(cr);
+      for (const LineRun *run : visible) RunPath(cr, *run, at);
       cairo_stroke(cr);
+      m_lineStyle.color.Use(cr);
+      for (const LineRun *run : visible) {
+        cairo_set_dash(cr, &kDash, 1, run->startLength + 8 - m_antPhase);
+        RunPath(cr, *run, at);
+        cairo_stroke(cr);
+      }
       cairo_set_dash(cr, nullptr, 0, 0);
     } else {
       m_lineStyle.color.Use(cr);
-      cairo_set_line_width(cr, 1.5);
+      for (const LineRun *run : visible) RunPath(cr, *run, at);
       cairo_stroke(cr);
     }
     for (std::size_t i = 0; i < m_line.points.size(); ++i) {
       if ((m_line.flags[i] & 1) == 0) continue;
       double x, y;
       at(i, &x, &y);
+      if (!Rect::Around(x, y, x, y, kHandleHalf + 1).Intersects(damage)) continue;
       cairo_rectangle(cr, x - kHandleHalf, y - kHandleHalf, 2 * kHandleHalf, 2 * kHandleHalf);
       cairo_set_source_rgb(cr, 1, 1, 1);
       cairo_fill_preserve(cr);
@@ -164,17 +224,23 @@ void CDrawEngine::DrawLines(cairo_t *cr, const Rect &damage) const {
     }
   }
   if (m_zigzag.vertices.size() > 1 && m_zigzag.bounds.Intersects(damage)) {
-    for (std::size_t i = 0; i < m_zigzag.vertices.size(); ++i) {
-      const double x = Clamped(m_zigzag.vertices[i].x) + 0.5;
-      const double y = Clamped(m_zigzag.vertices[i].y) + 0.5;
-      i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+    auto at = [&](std::size_t i, double *x, double *y) {
+      *x = Clamped(m_zigzag.vertices[i].x) + 0.5;
+      *y = Clamped(m_zigzag.vertices[i].y) + 0.5;
+    };
+    visible.clear();
+    for (const LineRun &run : m_zigzag.runs) {
+      if (run.bounds.Intersects(damage)) visible.push_back(&run);
     }
+    // All of the dark rim first, then the colour, so runs join cleanly.
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
     cairo_set_line_width(cr, 4);
-    cairo_stroke_preserve(cr);
+    for (const LineRun *run : visible) RunPath(cr, *run, at);
+    cairo_stroke(cr);
     m_zigzag.color.Use(cr);
     cairo_set_line_width(cr, 2);
+    for (const LineRun *run : visible) RunPath(cr, *run, at);
     cairo_stroke(cr);
   }
 }

@@ -13,7 +13,6 @@ namespace {
 // coordinates.
 constexpr double kMaxCoordinate = 1 << 22;
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kLabelSize = 13;
 constexpr double kHandleHalf = 3;
 const Color kShadow{0, 0, 0, 0.6};
 const Color kWhite{1, 1, 1, 1};
@@ -54,11 +53,6 @@ void Crosshair(cairo_t *cr, double cx, double cy, double arm, const Color &color
   StrokeOnShadow(cr, color, 1);
 }
 
-void SelectLabelFont(cairo_t *cr) {
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  cairo_set_font_size(cr, kLabelSize);
-}
-
 Color RedEyeColor(int component) {
   switch (component) {
     case 1:
@@ -74,25 +68,41 @@ Color RedEyeColor(int component) {
 
 }  // namespace
 
-Rect CDrawEngine::CursorBounds(Cursor &cursor) const {
+void CDrawEngine::PrepareCursor(Cursor &cursor) const {
   const double cx = cursor.x + 0.5, cy = cursor.y + 0.5;
   const double reach = std::max(cursor.outerRadius, 6);
-  Rect bounds =
+  cursor.bounds =
       Rect::Around(cx - reach, cy - reach, cx + reach, cy + reach, cursor.lineWidth / 2.0 + 3);
-  if (!cursor.label.empty()) {
-    cairo_t *cr = cairo_create(m_measure.get());
-    SelectLabelFont(cr);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, cursor.label.c_str(), &extents);
+  if (cursor.label.empty()) return;
+  constexpr int kPad = 3;  // room for the dark rim around the letters
+  cairo_text_extents_t extents;
+  cairo_scaled_font_text_extents(m_labelFont.get(), cursor.label.c_str(), &extents);
+  if (m_cursor && m_cursor->label == cursor.label && m_cursor->color == cursor.color) {
+    cursor.labelImage = m_cursor->labelImage;
+  } else {
+    const int width = static_cast<int>(std::ceil(extents.width)) + 2 * kPad + 1;
+    const int height = static_cast<int>(std::ceil(extents.height)) + 2 * kPad + 1;
+    cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t *cr = cairo_create(image);
+    cairo_set_scaled_font(cr, m_labelFont.get());
+    cairo_move_to(cr, kPad - extents.x_bearing, kPad - extents.y_bearing);
+    cairo_text_path(cr, cursor.label.c_str());
+    kShadow.Use(cr);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke_preserve(cr);
+    cursor.color.Use(cr);
+    cairo_fill(cr);
     cairo_destroy(cr);
-    cursor.labelX = cx + reach + 4;
-    cursor.labelY = cy + reach + 4 - extents.y_bearing;
-    bounds = bounds.Union(Rect::Around(cursor.labelX + extents.x_bearing,
-                                       cursor.labelY + extents.y_bearing,
-                                       cursor.labelX + extents.x_bearing + extents.width,
-                                       cursor.labelY + extents.y_bearing + extents.height, 3));
+    cairo_surface_flush(image);
+    cursor.labelImage.reset(image, cairo_surface_destroy);
   }
-  return bounds;
+  // Below and to the right of the cursor, on whole pixels.
+  cursor.labelLeft = static_cast<std::int64_t>(std::floor(cx + reach + 4)) - kPad;
+  cursor.labelTop = static_cast<std::int64_t>(std::floor(cy + reach + 4)) - kPad;
+  cursor.bounds = cursor.bounds.Union(
+      {cursor.labelLeft, cursor.labelTop,
+       cursor.labelLeft + cairo_image_surface_get_width(cursor.labelImage.get()),
+       cursor.labelTop + cairo_image_surface_get_height(cursor.labelImage.get())});
 }
 
 void CDrawEngine::SetCursor(std::optional<Cursor> cursor) {
@@ -108,43 +118,44 @@ HRESULT CDrawEngine::DrawBrushCursor(int x, int y, int outerRadius, int innerRad
       lineWidth < 0 || lineWidth > 256 || (shape != 0 && shape != 1)) {
     return E_INVALIDARG;
   }
-  Cursor cursor{CursorKind::kBrush,
-                x,
-                y,
-                outerRadius,
-                innerRadius,
-                std::max(lineWidth, 1),
-                Color::FromArgb(static_cast<DWORD>(color)),
-                shape == 1,
-                (flags & 1) != 0,
-                label != nullptr ? winplatform::WideToUtf8(label) : std::string(),
-                0,
-                0,
-                {}};
+  Cursor cursor;
+  cursor.x = x, cursor.y = y;
+  cursor.outerRadius = outerRadius, cursor.innerRadius = innerRadius;
+  cursor.lineWidth = std::max(lineWidth, 1);
+  cursor.color = Color::FromArgb(static_cast<DWORD>(color));
+  cursor.square = shape == 1;
+  cursor.crosshair = (flags & 1) != 0;
+  if (label != nullptr) cursor.label = winplatform::WideToUtf8(label);
   std::lock_guard<std::mutex> lock(m_lock);
   if (!HasLayer()) return E_UNEXPECTED;
-  cursor.bounds = CursorBounds(cursor);
+  PrepareCursor(cursor);
   SetCursor(std::move(cursor));
   return S_OK;
 }
 
 HRESULT CDrawEngine::DrawRedEyeCursor(int x, int y, int radius, int flags) {
   if (!Usable(x) || !Usable(y) || !UsableSize(radius)) return E_INVALIDARG;
-  Cursor cursor{CursorKind::kRedEye, x, y, radius, 0, 2, {}, false, (flags & 1) != 0, {}, 0, 0, {}};
+  Cursor cursor;
+  cursor.kind = CursorKind::kRedEye;
+  cursor.x = x, cursor.y = y, cursor.outerRadius = radius, cursor.lineWidth = 2;
+  cursor.crosshair = (flags & 1) != 0;
   std::lock_guard<std::mutex> lock(m_lock);
   if (!HasLayer()) return E_UNEXPECTED;
-  cursor.bounds = CursorBounds(cursor);
+  PrepareCursor(cursor);
   SetCursor(std::move(cursor));
   return S_OK;
 }
 
 HRESULT CDrawEngine::DrawSpotRemovalCursor(int x, int y, int radius, int flags) {
   if (!Usable(x) || !Usable(y) || !UsableSize(radius)) return E_INVALIDARG;
-  Cursor cursor{CursorKind::kSpotRemoval, x,  y, radius, 0, 1, kWhite, false,
-                (flags & 1) != 0,         {}, 0, 0,      {}};
+  Cursor cursor;
+  cursor.kind = CursorKind::kSpotRemoval;
+  cursor.x = x, cursor.y = y, cursor.outerRadius = radius, cursor.lineWidth = 1;
+  cursor.color = kWhite;
+  cursor.crosshair = (flags & 1) != 0;
   std::lock_guard<std::mutex> lock(m_lock);
   if (!HasLayer()) return E_UNEXPECTED;
-  cursor.bounds = CursorBounds(cursor);
+  PrepareCursor(cursor);
   SetCursor(std::move(cursor));
   return S_OK;
 }
@@ -312,15 +323,9 @@ void CDrawEngine::DrawOverlays(cairo_t *cr, const Rect &damage) const {
       StrokeOnShadow(cr, color, std::max(1, c.lineWidth / 2));
     }
     if (c.crosshair) Crosshair(cr, cx, cy, std::min(6, std::max(c.outerRadius, 3)), color);
-    if (!c.label.empty()) {
-      SelectLabelFont(cr);
-      cairo_move_to(cr, c.labelX, c.labelY);
-      cairo_text_path(cr, c.label.c_str());
-      kShadow.Use(cr);
-      cairo_set_line_width(cr, 3);
-      cairo_stroke_preserve(cr);
-      color.Use(cr);
-      cairo_fill(cr);
+    if (c.labelImage) {
+      cairo_set_source_surface(cr, c.labelImage.get(), c.labelLeft, c.labelTop);
+      cairo_paint(cr);
     }
   }
 }
