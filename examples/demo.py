@@ -87,10 +87,63 @@ def in_apartment():
     Host.CoUninitialize()
 
 
+def overlays_and_selection():
+    import Host
+    import Scrivant
+
+    print("\n2. Overlays, a selection mask and its completion notice, as the user interface"
+          " makes them")
+    Host.CoInitialize()
+    with debugger_output():
+        view = Scrivant.Scrivant()
+    view.InitBuffer("\x80\x80\x80\xff" * (64 * 48), 64, 48)  # a grey 64 x 48 photo
+    view.AllocateBuffer()
+    green = 0x7F00FF00  # ARGB, half transparent
+    show("DrawBrushCursor(32, 24, ...)", view.DrawBrushCursor(32, 24, 10, 6, 1, green, 0, 1,
+                                                              u"Brush"))
+    show("DrawEllipse(10, 10, 20, 12, 2)", view.DrawEllipse(10, 10, 20, 12, 2))
+    show("DrawSpotRemovalEllipse(...)",
+         view.DrawSpotRemovalEllipse(40.0, 30.0, 6.0, 4.0, (255, 255, 0, 0), 1, False, True))
+    show("DrawArrow(50, 10, 135, blue)", view.DrawArrow(50, 10, 135, (255, 0, 0, 255)))
+    show("SetIrregularLineStyle(...)", view.SetIrregularLineStyle(True, (0, 255, 255, 255), False))
+    show("UpdateIrregularLine(3 points)",
+         view.UpdateIrregularLine([(5, 40, 1), (15, 30, 0), (25, 42, 0)], False, 1.0))
+    show("drawZigzagLine(4 points)", view.drawZigzagLine(0, 0, [(5, 5), (15, 10), (25, 5),
+                                                                (35, 10)]))
+
+    # A mask with a selected 8 x 6 rectangle at (20, 16); one byte per pixel.
+    rows = ["\0" * 64] * 16 + ["\0" * 20 + "\xff" * 8 + "\0" * 36] * 6 + ["\0" * 64] * 26
+    mask = Host.ImageBuffer(64, 48, 1, "".join(rows))
+    notices = []
+    arrived = threading.Event()
+
+    def on_mask_updated(event, value):
+        notices.append((event, value))
+        arrived.set()
+
+    show("SetUpdateMaskCB(callback)", view.SetUpdateMaskCB(on_mask_updated))
+    points = view.UpdateSelectionMask(mask, 1.0, (0, 0, 64, 48), (0, 0, 64, 48, 0.5), 0, 0, 64, 48)
+    print("  %-30s -> %d boundary points, the first %r" % (
+        "UpdateSelectionMask(mask, ...)", len(points or []), (points or [None])[0]))
+    if arrived.wait(5):
+        print("  %-30s -> callback%r" % ("notice, on the engine's thread", notices[0]))
+    else:
+        print("  no notice within 5 s (the recording engine sends none)")
+    show("MaskHitTest(mask, 22, 18)", view.MaskHitTest(mask, 22, 18))
+    show("MaskHitTest(mask, 2, 2)", view.MaskHitTest(mask, 2, 2))
+    show("TransformMaskPoints(...)", view.TransformMaskPoints([(10, 10, 4)], 2.0, 64, 48, 0, 0))
+    show("AddIrregularLineBGImgShift()", view.AddIrregularLineBGImgShift())
+    show("HideAllPoints()", view.HideAllPoints())
+    show("SetUpdateMaskCB(None)", view.SetUpdateMaskCB(None))
+    with debugger_output():
+        del view
+    Host.CoUninitialize()
+
+
 def outside_apartment():
     import Scrivant
 
-    print("\n2. A view made on a thread outside any apartment gets no engine")
+    print("\n3. A view made on a thread outside any apartment gets no engine")
     results = []
 
     def work():
@@ -111,6 +164,7 @@ def main():
     try:
         prepare_registry(build, folder)
         in_apartment()
+        overlays_and_selection()
         outside_apartment()
     finally:
         shutil.rmtree(folder)
