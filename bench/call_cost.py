@@ -6,6 +6,12 @@ SWIG-generated wrapper and proxy, and two bare extension functions as the
 floor. Every Scrivant is built inside a COM apartment with the recording
 engine registered, so each call reaches the same native method and engine.
 
+Then four multi-argument calls, each through the module's wrapper and the two
+SWIG wrappers: DrawEllipse with six ints (an overloaded function),
+DrawArrow with a colour tuple, DrawBrushCursor with a unicode label and
+UpdateIrregularLine with 1,000 points. Their objects reach an engine that does
+nothing (_NullEngine), so that the rows measure the way to the engine.
+
 Run it through bench/run.sh, which sets PYTHONPATH and the registry file.
 """
 
@@ -65,18 +71,41 @@ def _swig_module(name):
         return None, None
 
 
+# The multi-argument calls: key, label, the statement after "f(p", its names.
+LINE_POINTS = [(i, 2 * i, i % 2) for i in range(1000)]
+MULTI_ARGUMENT_CALLS = [
+    ("ellipse", "DrawEllipse, six ints", "DrawEllipse", "f(p, 1, 2, 3, 4, 5, 2)", {}),
+    ("arrow", "DrawArrow, colour tuple", "DrawArrow", "f(p, 10, 20, 45, c)",
+     dict(c=(255, 1, 2, 3))),
+    ("brush", "DrawBrushCursor, unicode label", "DrawBrushCursor",
+     "f(p, 1, 2, 3, 4, 5, 6, 7, 8, t)", dict(t=u"Brush")),
+    ("line", "UpdateIrregularLine, 1,000 points", "UpdateIrregularLine", "f(p, l, False, 1.0)",
+     dict(l=LINE_POINTS)),
+]
+
+
 class Setup(object):
     """The objects under measurement, built inside an apartment."""
 
     def __init__(self):
         import Host
         import _RecordingEngine
+        import _NullEngine
         import Scrivant
         import _Scrivant
         import _CallFloor
         self.host = Host
         self.engine = _RecordingEngine
         Host.CoInitialize()
+        # The objects of the multi-argument rows are made while the null
+        # engine is the process's engine.
+        _NullEngine.register()
+        modules = [("ours", "_Scrivant", Scrivant, _Scrivant),
+                   ("swig", "SWIG", ) + _swig_module("ScrivantSwig"),
+                   ("swig_varargs", "SWIG -nofastunpack") + _swig_module("ScrivantSwigVarargs")]
+        self.quiet = [(key, label, extension, proxy and proxy.Scrivant())
+                      for key, label, proxy, extension in modules]
+        _NullEngine.revoke()
         _RecordingEngine.register()
         self.ours = Scrivant.Scrivant()
         ScrivantSwig, _ScrivantSwig = _swig_module("ScrivantSwig")
@@ -100,6 +129,12 @@ class Setup(object):
             ("swig_varargs_proxy", "SWIG -nofastunpack proxy", "s.AllocateBuffer()",
              dict(s=self.swig_varargs)),
         ]
+        for call_key, call_label, method, stmt, names in MULTI_ARGUMENT_CALLS:
+            for key, label, extension, obj in self.quiet:
+                row_names = dict(names, f=extension and getattr(extension, "Scrivant_" + method),
+                                 p=obj and obj.this)
+                rows.append(("%s_%s" % (key, call_key), "%s %s" % (label, call_label), stmt,
+                             row_names))
         self.cases = [Case(*row) for row in rows
                       if all(value is not None for value in row[3].values())]
         self._check_engine()
@@ -117,6 +152,12 @@ class Setup(object):
             if result != S_OK or calls != ["AllocateBuffer"]:
                 sys.exit("%s Scrivant does not reach the recording engine (result %d, calls %r)"
                          % (name, result, calls))
+        for _, label, _, obj in self.quiet:
+            if obj is None:
+                continue
+            result = obj.DrawEllipse(1, 2, 3, 4, 5, 2)
+            if result != S_OK or self.engine.take_calls():
+                sys.exit("%s Scrivant does not reach the null engine (result %d)" % (label, result))
 
     def reset(self):
         """Forgets recorded calls, so the record does not grow between rounds."""
@@ -126,6 +167,7 @@ class Setup(object):
         for case in self.cases:
             case.names.clear()
         self.ours = self.swig = self.swig_varargs = None
+        del self.quiet[:]
         gc.collect()
         self.engine.revoke()
         self.host.CoUninitialize()
@@ -167,26 +209,28 @@ RATIOS = [
     ("SWIG wrapper / floor", "swig_wrapper", "floor"),
     ("_Scrivant proxy / floor", "ours_proxy", "floor"),
     ("SWIG proxy / floor", "swig_proxy", "floor"),
-]
+] + [(label + ", _Scrivant / " + swig, "ours_" + key, swig_key + "_" + key)
+     for key, label, _, _, _ in MULTI_ARGUMENT_CALLS
+     for swig, swig_key in (("SWIG", "swig"), ("SWIG -nofastunpack", "swig_varargs"))]
 
 
 def print_ratios(figures, columns):
     """figures: key -> tuple of numbers, one per column."""
     print
-    print "%-42s %s" % ("ratio", " ".join("%10s" % c for c in columns))
+    print "%-56s %s" % ("ratio", " ".join("%10s" % c for c in columns))
     for label, top, bottom in RATIOS:
         if top in figures and bottom in figures:
-            print "%-42s %s" % (label, " ".join(
+            print "%-56s %s" % (label, " ".join(
                 "%10.2f" % (t / b) for t, b in zip(figures[top], figures[bottom])))
 
 
 def report_times(setup, rounds):
-    print "ns per call, %d rounds (every row but the floors calls AllocateBuffer)" % rounds
-    print "%-42s %10s %10s" % ("call", "min", "median")
+    print "ns per call, %d rounds (the rows without a method named call AllocateBuffer)" % rounds
+    print "%-56s %10s %10s" % ("call", "min", "median")
     figures = {}
     for case in setup.cases:
         figures[case.key] = (min(case.samples), median(case.samples))
-        print "%-42s %10.1f %10.1f" % (case.label, figures[case.key][0], figures[case.key][1])
+        print "%-56s %10.1f %10.1f" % (case.label, figures[case.key][0], figures[case.key][1])
     print_ratios(figures, ("min", "median"))
 
 
@@ -217,13 +261,13 @@ def report_instructions(setup, calls):
     print
     print "instructions per call under callgrind (%d calls less %d calls, over %d)" % (
         2 * calls, calls, calls)
-    print "%-42s %10s" % ("call", "instr")
+    print "%-56s %10s" % ("call", "instr")
     figures = {}
     for case in setup.cases:
         low = instructions_of(case.key, calls)
         high = instructions_of(case.key, 2 * calls)
         figures[case.key] = ((high - low) / float(calls),)
-        print "%-42s %10.0f" % (case.label, figures[case.key][0])
+        print "%-56s %10.0f" % (case.label, figures[case.key][0])
     print_ratios(figures, ("instr",))
 
 
