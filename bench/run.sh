@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the call-cost benchmark, then the draw engine benchmark, against a
-# build tree:
+# Runs the call-cost benchmark, then the draw engine benchmark and the
+# image-loading benchmark, against a build tree:
 #   bench/run.sh BUILD_DIR [--rounds N] [--instructions] ...
 # The options after BUILD_DIR go to bench/call_cost.py (--help lists them).
+# bench/image_loading.py takes none.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,3 +27,9 @@ SCRIVANT_REGISTRY_FILE="$registry" \
 
 echo
 "$build/bin/engine_bench"
+
+echo
+PYTHONPATH="$build/python" \
+PYTHONDONTWRITEBYTECODE=1 \
+SCRIVANT_REGISTRY_FILE="$registry" \
+  "$python" "$here/image_loading.py"

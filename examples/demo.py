@@ -13,7 +13,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import struct
 import threading
+import zlib
 
 ENGINE_CLSID = "{5C858487-D7C2-4EA5-906F-7F3E53ABDB08}"
 DIAG_KEY = r"HKLM\SoftWare\Vandrel\Tintara6"
@@ -158,6 +160,55 @@ def outside_apartment():
     show("AllocateBuffer()", results[0])
 
 
+def write_photo(path, width, height):
+    """A small PNG photo: colour gradients, so that its histogram has a shape."""
+    rows = "".join("\0" + "".join(chr(x * 255 // width) + chr(y * 255 // height) +
+                                   chr((x + y) * 127 // (width + height) + 64)
+                                   for x in range(width)) for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    with open(path, "wb") as f:
+        f.write("\x89PNG\r\n\x1a\n" +
+                chunk("IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                chunk("IDAT", zlib.compress(rows)) + chunk("IEND", ""))
+
+
+def graphs(build, folder):
+    import Host
+    import Scrivant
+
+    print("\n4. An image loaded, its histogram and a tone curve drawn in the graph")
+    Host.CoInitialize()
+    with debugger_output():
+        view = Scrivant.Scrivant()
+    photo = os.path.join(folder, "photo.png")
+    write_photo(photo, 320, 240)
+    pixels = view.GetBitmapFromImageFile(photo, 160, 120)  # fitted: 160 x 120
+    print("  GetBitmapFromImageFile(photo.png, 160, 120) -> %d items, first pixel %r"
+          % (len(pixels), tuple(pixels[:4])))
+    histogram = Scrivant.CHistogramDist()
+    Host.FillHistogram(histogram.m_pHisdist, pixels)  # the application's component
+    show("SetHistogramColor(bars, background)",
+         view.SetHistogramColor((200, 160, 120, 255), (32, 32, 32, 255)))
+    show("CleanDrawGraph()", view.CleanDrawGraph())
+    show("DrawHistogramGraphByStructure(histogram)",
+         view.DrawHistogramGraphByStructure(histogram))
+    show("SetToneCurveColor(white)", view.SetToneCurveColor((255, 255, 255, 255)))
+    gamma = [int(round(255 * (level / 255.0) ** 0.6)) for level in range(256)]
+    show("DrawToneCurve(gamma 0.6, 256, 256)", view.DrawToneCurve(gamma, 256, 256))
+    show("DrawTmpGraph()", view.DrawTmpGraph())
+    graph = os.path.join(build, "graph.png")
+    show("SaveGraphToImage(graph.png, graph)", view.SaveGraphToImage(unicode(graph), u"graph"))
+    if os.path.exists(graph):
+        print("  the graph is in %s" % graph)
+    with debugger_output():
+        del view
+    Host.CoUninitialize()
+
+
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     folder = tempfile.mkdtemp(prefix="scrivant-demo-")
@@ -166,6 +217,7 @@ def main():
         in_apartment()
         overlays_and_selection()
         outside_apartment()
+        graphs(build, folder)
     finally:
         shutil.rmtree(folder)
 
