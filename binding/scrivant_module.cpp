@@ -59,9 +59,15 @@ Owned<CHistogramDist> NewHistogramDist() {
 }
 
 // The member accessors of m_pHisdist. The setter keeps the record it is
-// given, null included, and does nothing for a null holder.
-void SetHistogramRecord(CHistogramDist *holder, HistogramDist *record) {
-  if (holder != nullptr) holder->m_pHisdist = record;
+// given, null included, and does nothing for a null holder; a record that
+// another holder owns, or one that is gone, is refused as argument 2.
+PyObject *SetHistogramRecord(CHistogramDist *holder, HistogramDist *record) {
+  if (holder != nullptr && !holder->SetRecord(record)) {
+    RaiseRefusal(Outcome::kRefused, "CHistogramDist_m_pHisdist_set", 2,
+                 Wrapped<HistogramDist>::kType.str);
+    return nullptr;
+  }
+  Py_RETURN_NONE;
 }
 HistogramDist *GetHistogramRecord(CHistogramDist *holder) { return holder->m_pHisdist; }
 

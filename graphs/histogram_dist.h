@@ -39,6 +39,10 @@ static_assert(alignof(HistogramDist) == 4);
 // Owns the record m_pHisdist points to (whichever it is when the holder
 // goes). Its count starts at 1 and changes only by interlocked operations,
 // so AddRef and Release may be called from any thread.
+//
+// Every record made by a holder is known, with the holder that owns it (or
+// none), until it is deleted; SetRecord uses this so that no record ever has
+// two owners.
 class CHistogramDist {
   LONG volatile m_cRef;  // first: the holder's layout is the count, then the record
 
@@ -55,6 +59,13 @@ class CHistogramDist {
   // record and gives 0. The decision is taken on the value of its own
   // decrement, never on a second read.
   LONG Release();
+
+  // Makes record (null: none) the holder's record. The record it replaces is
+  // not deleted: it stays alive with no owner, and another holder may take
+  // it. False, and nothing changed, for a record that another holder owns or
+  // that is no live record made by a holder: storing it would have two
+  // holders delete one record, or one delete what is gone.
+  bool SetRecord(HistogramDist *record);
 
   HistogramDist *m_pHisdist;
 };

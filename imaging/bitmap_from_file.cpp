@@ -9,6 +9,7 @@
 
 #include "callback/py_gil_guard.h"
 #include "diag/debug_msg.h"
+#include "imaging/bitmap_from_bytes.h"
 #include "platform/files/fileapi.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "scrivant/scrivant.h"
@@ -75,11 +76,11 @@ BitmapPtr FitInto(BitmapPtr decoded, int maxWidth, int maxHeight) {
   return fitted;
 }
 
-BitmapPtr LoadFitted(Scrivant &scrivant, const wchar_t *path, int maxWidth, int maxHeight) {
+BitmapPtr LoadFitted(const wchar_t *path, int maxWidth, int maxHeight) {
   int size = 0;
   std::unique_ptr<char[]> bytes = ReadWholeFile(path, &size);
   if (!bytes) return nullptr;
-  BitmapPtr decoded(scrivant.g_fnCreateBitmapFromStream(bytes.get(), size));
+  BitmapPtr decoded(BitmapFromBytes(bytes.get(), size));
   bytes.reset();
   if (!decoded || decoded->GetType() == Gdiplus::ImageTypeUnknown) return nullptr;
   return FitInto(std::move(decoded), maxWidth, maxHeight);
@@ -131,9 +132,11 @@ PyObject *PixelList(Gdiplus::Bitmap &bitmap) {
 
 }  // namespace
 
+// Nothing of the object is used: another thread may delete it while the lock
+// is released.
 PyObject *Scrivant::GetBitmapFromImageFile(const wchar_t *path, int maxWidth, int maxHeight) {
   PyAllowThreads allowThreads;
-  BitmapPtr bitmap = LoadFitted(*this, path, maxWidth, maxHeight);
+  BitmapPtr bitmap = LoadFitted(path, maxWidth, maxHeight);
   PyGILGuard lock;
   if (!bitmap) Py_RETURN_NONE;
   PyObject *result = PixelList(*bitmap);

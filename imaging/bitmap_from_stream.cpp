@@ -5,12 +5,13 @@
 #include <cstring>
 #include <memory>
 
+#include "imaging/bitmap_from_bytes.h"
 #include "platform/com/objidl.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/memory/winbase_memory.h"
 #include "scrivant/scrivant.h"
 
-Gdiplus::Bitmap *Scrivant::g_fnCreateBitmapFromStream(char *data, int length) {
+Gdiplus::Bitmap *BitmapFromBytes(const char *data, int length) {
   if (length < 0) return nullptr;
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<SIZE_T>(length));
   if (block == nullptr) return nullptr;
@@ -33,4 +34,8 @@ Gdiplus::Bitmap *Scrivant::g_fnCreateBitmapFromStream(char *data, int length) {
   // reference; without one the stream goes and frees the block.
   stream->Release();
   return bitmap.release();
+}
+
+Gdiplus::Bitmap *Scrivant::g_fnCreateBitmapFromStream(char *data, int length) {
+  return BitmapFromBytes(data, length);
 }

@@ -87,6 +87,25 @@ class HolderTest(unittest.TestCase):
         gc.collect()
         self.assertEqual(record_of(holder).flag, 1)  # still alive: the holder owns it now
 
+    def test_a_record_never_has_two_owners(self):
+        first, second = Scrivant.CHistogramDist(), Scrivant.CHistogramDist()
+        owned = first.m_pHisdist
+        # Another holder's record, or a record that went with its holder, is
+        # refused: both holders would delete it.
+        with self.assertRaises(TypeError) as refused:
+            second.m_pHisdist = owned
+        self.assertEqual(str(refused.exception),
+                         "in method 'CHistogramDist_m_pHisdist_set', argument 2 of type "
+                         "'HistogramDist *'")
+        self.assertEqual(first.m_pHisdist, owned)
+        kept = second.m_pHisdist
+        second.m_pHisdist = kept  # its own record again: nothing changes
+        del first
+        gc.collect()
+        with self.assertRaises(TypeError):
+            second.m_pHisdist = owned
+        self.assertEqual(second.m_pHisdist, kept)
+
     def test_add_ref_from_several_threads(self):
         holder = Scrivant.CHistogramDist()
         threads = [threading.Thread(target=lambda: [holder.AddRef() for _ in range(2000)])

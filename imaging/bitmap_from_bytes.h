@@ -1,0 +1,10 @@
+// The decoding step shared by both image-loading methods; it touches no
+// Python object and no Scrivant object, so it runs with or without the
+// interpreter lock.
+#pragma once
+
+#include "platform/gdiplus/gdiplus.h"
+
+// A GDI+ bitmap decoded from a copy of length bytes at data (data null: the
+// copy is left as allocated), or null. Delete it with delete.
+Gdiplus::Bitmap *BitmapFromBytes(const char *data, int length);
