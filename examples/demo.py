@@ -65,9 +65,12 @@ def debugger_output():
         sink.close()
 
 
+def tell(label, text):
+    print("  %-44s -> %s" % (label, text))
+
+
 def show(label, value):
-    meaning = "   (E_FAIL: no engine)" if value == E_FAIL else ""
-    print("  %-44s -> %r%s" % (label, value, meaning))
+    tell(label, repr(value) + ("   (E_FAIL: no engine)" if value == E_FAIL else ""))
 
 
 def argb(alpha, red, green, blue):
@@ -204,18 +207,18 @@ def select_lake(view, Host):
     mask = Host.ImageBuffer(WIDTH, HEIGHT, 1, lake_mask())
     whole = (0, 0, WIDTH, HEIGHT)
     points = view.UpdateSelectionMask(mask, 1.0, whole, whole + (0.5,), 0, 0, WIDTH, HEIGHT)
-    print("  UpdateSelectionMask(lake mask)               -> %d boundary points, first %r"
-          % (len(points), points[:2]))
+    tell("UpdateSelectionMask(lake mask)",
+         "%d boundary points, first %r" % (len(points), points[:2]))
     if done.wait(10):
         event, value = notices[0]
-        print("  notice from the engine's thread              -> %s %s" % (event, value))
+        tell("notice from the engine's thread", "%s %s" % (event, value))
         print("  (the engine has drawn the boundary as marching ants)")
     else:
         print("  no completion notice within 10 s")
-    print("  MaskHitTest on the lake, on the sky          -> %r, %r"
-          % (view.MaskHitTest(mask, 100, 380), view.MaskHitTest(mask, 100, 20)))
-    print("  TransformMaskPoints([(10, 10, 4)], 2.0, ...)  -> %r"
-          % view.TransformMaskPoints([(10, 10, 4)], 2.0, WIDTH, HEIGHT, 0, 0))
+    tell("MaskHitTest on the lake, on the sky",
+         "%r, %r" % (view.MaskHitTest(mask, 100, 380), view.MaskHitTest(mask, 100, 20)))
+    show("TransformMaskPoints([(10, 10, 4)], 2.0, ...)",
+         view.TransformMaskPoints([(10, 10, 4)], 2.0, WIDTH, HEIGHT, 0, 0))
     show("AddIrregularLineBGImgShift() (ants step)", view.AddIrregularLineBGImgShift())
     show("SetUpdateMaskCB(None)", view.SetUpdateMaskCB(None))
 
@@ -227,8 +230,8 @@ def draw_graph(view, Host, Scrivant, photo_path):
     if pixels is None:
         print("  GetBitmapFromImageFile -> None: the photograph did not load")
         return
-    print("  GetBitmapFromImageFile(photo.png, %d, %d)    -> %d values (B, G, R, A a pixel)"
-          % (WIDTH // 2, HEIGHT // 2, len(pixels)))
+    tell("GetBitmapFromImageFile(photo.png, %d, %d)" % (WIDTH // 2, HEIGHT // 2),
+         "%d values (B, G, R, A a pixel)" % len(pixels))
     histogram = Scrivant.CHistogramDist()
     Host.FillHistogram(histogram.m_pHisdist, pixels)
     show("SetHistogramColor(light grey on dark)",
