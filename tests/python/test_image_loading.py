@@ -106,6 +106,17 @@ class ImageLoadingTest(EngineTestCase):
                 "[Scrivant] CreateFileW failed (Error:%s)" % error]
             self.assertEqual([line for line in output.lines() if line.strip()], expected, name)
 
+    def test_a_file_beyond_what_a_32_bit_size_says_gives_none(self):
+        # A PNG followed by a sparse 4 GiB: the low 32 bits of its size are
+        # the PNG's own size, so reading only those would decode the PNG.
+        with open(path("small.png"), "rb") as f:
+            png = f.read()
+        with open(path("beyond-4-gib.png"), "wb") as f:
+            f.write(png)
+            f.truncate(2 ** 32 + len(png))
+        self.assertIsNone(self.load("beyond-4-gib.png"))
+        os.remove(path("beyond-4-gib.png"))
+
     def test_path_forms(self):
         shutil.copy(path("small.png"), path(u"caf\u00e9.png".encode("utf-8")))
         self.assertEqual(len(self.load(u"caf\u00e9.png")), 48)
