@@ -1,0 +1,604 @@
+"""Sends random arguments to every function of _Scrivant and _Host.
+
+Run by test_argument_fuzzing in a child interpreter, so that a crash ends
+only the child:
+
+    python argument_fuzzer.py SEED CALLS ENGINE LOG
+
+ENGINE is "recording" (the recording engine registered for the process) or
+"registry" (whatever engine the registry file of the environment registers).
+Before each call the child appends "index function(arguments)" to LOG, so
+that the parent can name the call that crashed or hung. A call may raise
+only the exceptions of ALLOWED, and may never return with an exception left
+pending; each breach is printed as a "FAIL" line and the child exits with 1.
+
+The functions and their argument counts are read from the modules. Before
+the random calls, each function's arguments are learned: position by
+position, the kinds of value that the binding accepts there (those whose
+outcome differs from that of a plain object()), and for the overloaded
+functions the forms named by their mismatch message. Random calls then mix
+values of the learned kinds, edge values of those kinds and hostile values
+of every kind, at the learned argument counts and around them. The whole
+run, learning included, is CALLS calls and depends only on SEED.
+"""
+import inspect
+import math
+import os
+import random
+import re
+import sys
+import types
+
+import Host
+import Scrivant
+import _BindingProbe
+import _Host
+import _RecordingEngine
+import _Scrivant
+
+ALLOWED = (TypeError, OverflowError, NotImplementedError, ValueError, MemoryError)
+# Each C module of the fuzz with the proxy module that registers its classes.
+MODULES = [(_Scrivant, Scrivant), (_Host, Host)]
+
+COUNT_MESSAGE = re.compile(r"expected (?:at least |at most )?(\d+) arguments?, got \d+")
+REFUSAL_MESSAGE = re.compile(r"^in method '[^']*', argument \d+ of type '[^']*'$")
+OVERLOAD_MESSAGE = "Wrong number of arguments for overloaded function"
+PROTOTYPE = re.compile(r"^\s+\w+\((.*)\)$")
+# Text that never names a folder: saved files land in the child's own folder.
+ALPHABET = "abcXYZ019 ._-\0\x7f\x80\xff"
+WORDS = ["graph", "view", "BGRA", "GRAY", "out.png", ""]
+
+
+class FuzzError(Exception):
+    """What the hostile values raise; it must never come out of a call."""
+
+
+class Freed(object):
+    """Marks a pointer object or proxy whose native object has been deleted."""
+
+
+# ---------------------------------------------------------------------------
+# Hostile values
+
+class RaisingThis(object):
+    """Its "this" raises while it is looked up."""
+
+    @property
+    def this(self):
+        raise FuzzError("this raises")
+
+    def __repr__(self):
+        return "<RaisingThis>"
+
+
+class RaisingGetattr(object):
+    def __getattr__(self, name):
+        raise FuzzError("no attribute %s" % name)
+
+    def __repr__(self):
+        return "<RaisingGetattr>"
+
+
+class Carrier(object):
+    """Holds something under "this": another carrier, itself, a wrong value."""
+
+    def __init__(self, this):
+        self.this = this
+
+    def __repr__(self):
+        return "<Carrier of %s>" % ("itself" if self.this is self else type(self.this).__name__)
+
+
+class BadInt(int):
+    def __int__(self):
+        raise FuzzError("__int__")
+
+    __index__ = __long__ = __int__
+
+
+class BadFloat(float):
+    def __float__(self):
+        raise FuzzError("__float__")
+
+
+class Numberish(object):
+    """Not a number, but converts to one, or raises while it does."""
+
+    def __init__(self, raises):
+        self.raises = raises
+
+    def __int__(self):
+        if self.raises:
+            raise FuzzError("__int__")
+        return 7
+
+    __index__ = __long__ = __int__
+
+    def __float__(self):
+        if self.raises:
+            raise FuzzError("__float__")
+        return 7.5
+
+    def __repr__(self):
+        return "<Numberish raises=%s>" % self.raises
+
+
+class BadSequence(object):
+    def __len__(self):
+        raise FuzzError("__len__")
+
+    def __getitem__(self, index):
+        raise FuzzError("__getitem__")
+
+    def __iter__(self):
+        raise FuzzError("__iter__")
+
+    def __repr__(self):
+        return "<BadSequence>"
+
+
+class LyingTuple(tuple):
+    def __len__(self):
+        return 1000
+
+    def __getitem__(self, index):
+        raise FuzzError("__getitem__")
+
+    def __iter__(self):
+        raise FuzzError("__iter__")
+
+
+class TextSubclass(str):
+    pass
+
+
+class UnicodeSubclass(unicode):
+    pass
+
+
+class OldStyle:
+    pass
+
+
+def raising_callable(*args):
+    raise FuzzError("called")
+
+
+# A heap type that borrows the pointer objects' type name.
+BorrowedName = type("PySwigObject", (), {"__slots__": ()})
+
+EDGE_INTS = [0, 1, -1, 2, 255, 256, 65535, 65536, 2 ** 31 - 1, -2 ** 31, 2 ** 31, -2 ** 31 - 1,
+             2 ** 32 - 1, 2 ** 32, 2 ** 32 + 8, 2 ** 63 - 1, -2 ** 63, 2 ** 63, 2 ** 64,
+             sys.maxint, -sys.maxint - 1]
+EDGE_LONGS = [0L, 1L, -1L, 2L ** 31 - 1, 2L ** 31, 2L ** 64, -2L ** 100, 10L ** 400, -10L ** 400]
+EDGE_FLOATS = [0.0, -0.0, 0.5, -1.5, 3.4028234663852886e38, 3.4028235e38, 1e39, -1e39, 1e308,
+               -1e308, 5e-324, float("nan"), float("inf"), float("-inf"), 2.0 ** 31, -2.0 ** 31]
+
+
+class Values(object):
+    """Random values, from one random.Random; the pools give native objects."""
+
+    def __init__(self, rng, pools):
+        self.rng = rng
+        self.pools = pools
+
+    # Values of a kind, mostly ordinary, sometimes at the edges.
+    def small_int(self):
+        return self.rng.randint(-3, 300)
+
+    def int_value(self):
+        r = self.rng.random()
+        if r < 0.7:
+            return self.small_int()
+        if r < 0.95:
+            return self.rng.choice(EDGE_INTS)
+        return self.rng.randint(-2 ** 31, 2 ** 31)
+
+    def float_value(self):
+        r = self.rng.random()
+        if r < 0.7:
+            return self.rng.uniform(-500.0, 500.0)
+        if r < 0.95:
+            return self.rng.choice(EDGE_FLOATS)
+        return self.rng.choice([self.rng.choice(EDGE_LONGS), BadFloat(2.5), Numberish(True)])
+
+    def bool_value(self):
+        return self.rng.choice([True, False, 0, 1, 7, -1])
+
+    def text(self, length=None):
+        if self.rng.random() < 0.3:
+            return self.rng.choice(WORDS)
+        if length is None:
+            length = self.rng.choice([0, 1, 2, 7, 16, 64, 300])
+        return "".join(self.rng.choice(ALPHABET) for _ in xrange(length))
+
+    def unicode_text(self):
+        r = self.rng.random()
+        if r < 0.3:
+            return unicode(self.rng.choice(WORDS))
+        length = self.rng.choice([0, 1, 3, 16, 100])
+        points = [0, 0x41, 0xe9, 0x7f, 0xfffd, 0xd800, 0xdfff, 0x10ffff, 0x1d11e, 0x2f]
+        chars = []
+        for _ in xrange(length):
+            point = self.rng.choice(points)
+            if point == 0x2f:  # never a folder separator
+                point = 0x5f
+            chars.append(unichr(point) if self.rng.random() < 0.5 else u"x")
+        return u"".join(chars)
+
+    def tuple_value(self, length=None):
+        if length is None:
+            length = self.rng.choice([0, 1, 2, 3, 4, 4, 4, 5, 8])
+        return tuple(self.int_value() if self.rng.random() < 0.8 else self.scalar()
+                     for _ in xrange(length))
+
+    def list_value(self):
+        count = self.rng.choice([0, 1, 2, 3, 10, 100])
+        shape = self.rng.choice([2, 3, 3, 1, 4])
+        if self.rng.random() < 0.02:
+            # A long list: one item repeated, with a few odd ones among them.
+            items = [self.tuple_value(shape)] * 100000
+            for _ in xrange(3):
+                items[self.rng.randrange(len(items))] = self.scalar()
+            return items
+        return [self.tuple_value(shape if self.rng.random() < 0.9 else None) for _ in xrange(count)]
+
+    def scalar(self):
+        return self.rng.choice([None, self.small_int(), self.float_value(), self.text(2),
+                                self.unicode_text(), Numberish(False), BadInt(3)])
+
+    def pointer(self, name):
+        """A native object of class `name`: its proxy, its bare pointer
+        object, a freed one, or one whose object has gone."""
+        pool = self.pools.get(name)
+        if pool is None:
+            return None
+        r = self.rng.random()
+        if r < 0.1:
+            return pool.freed(self.rng)
+        item = pool.live(self.rng)
+        return item if r < 0.6 else getattr(item, "this", item)
+
+    def of_kind(self, kind):
+        if kind.startswith("ptr:"):
+            return self.pointer(kind[4:])
+        return getattr(self, KINDS[kind])()
+
+    def hostile(self):
+        """Anything at all."""
+        rng = self.rng
+        choices = [
+            lambda: None,
+            lambda: rng.choice(EDGE_INTS),
+            lambda: rng.choice(EDGE_LONGS),
+            lambda: rng.choice(EDGE_FLOATS),
+            lambda: rng.choice([True, False]),
+            lambda: self.text(),
+            lambda: "\0" * rng.choice([1, 7, 100]),
+            lambda: TextSubclass(self.text(4)),
+            lambda: self.unicode_text(),
+            lambda: UnicodeSubclass(self.unicode_text()),
+            lambda: self.tuple_value(),
+            lambda: [self.hostile_leaf() for _ in xrange(rng.choice([0, 1, 2, 4, 5]))],
+            lambda: tuple(self.hostile_leaf() for _ in xrange(rng.choice([0, 1, 2, 3, 4]))),
+            lambda: self.list_value(),
+            lambda: LyingTuple((1, 2, 3, 4)),
+            lambda: self.pointer(rng.choice(sorted(self.pools))),
+            lambda: self.pools[rng.choice(sorted(self.pools))].freed(rng),
+            lambda: self.pools[rng.choice(sorted(self.pools))].bare(),
+            lambda: RaisingThis(),
+            lambda: RaisingGetattr(),
+            lambda: Carrier(self.hostile_leaf()),
+            lambda: self.self_carrier(),
+            lambda: BorrowedName(),
+            lambda: rng.choice([_BindingProbe.static_text, _BindingProbe.static_wide_text])(),
+            lambda: BadInt(rng.choice([0, 1, 2 ** 31])),
+            lambda: BadFloat(1.5),
+            lambda: Numberish(rng.random() < 0.5),
+            lambda: BadSequence(),
+            lambda: rng.choice([Scrivant.Scrivant, Host.ImageBuffer, int, type, OldStyle,
+                                OldStyle(), object, object()]),
+            lambda: rng.choice([raising_callable, lambda *a: None, len]),
+            lambda: "x" * rng.choice([4096, 65536]),
+        ]
+        return rng.choice(choices)()
+
+    def hostile_leaf(self):
+        """A hostile value that holds no other (keeps nesting shallow)."""
+        return self.rng.choice([None, self.rng.choice(EDGE_INTS), self.rng.choice(EDGE_FLOATS),
+                                self.text(3), self.unicode_text(), RaisingThis(), BadInt(1),
+                                Numberish(True), BadSequence(), self.tuple_value(2)])
+
+    @staticmethod
+    def self_carrier():
+        carrier = Carrier(None)
+        carrier.this = carrier
+        return carrier
+
+
+# The kinds of value learned per position, each with its maker in Values.
+KINDS = {"int": "int_value", "float": "float_value", "bool": "bool_value", "str": "text",
+         "unicode": "unicode_text", "tuple": "tuple_value", "list": "list_value",
+         "none": "none_value", "callable": "callable_value"}
+Values.none_value = lambda self: None
+Values.callable_value = lambda self: self.rng.choice([lambda *a: None, raising_callable])
+# What learning tries at a position: one plain value of each kind.
+PLAIN = {"int": lambda v: 3, "float": lambda v: 2.5, "bool": lambda v: True,
+         "str": lambda v: "text", "unicode": lambda v: u"text", "tuple": lambda v: (1, 2, 3, 4),
+         "list": lambda v: [(1, 2, 3), (4, 5, 6)], "none": lambda v: None,
+         "callable": lambda v: (lambda *a: None)}
+
+
+# ---------------------------------------------------------------------------
+# Native objects
+
+class Pool(object):
+    """Live, freed and bare instances of one proxy class."""
+
+    SIZE = 6
+
+    def __init__(self, cls, destroy):
+        self.cls = cls
+        self.destroy = destroy
+        self.items = []
+        self.freed_items = []
+
+    def make(self, rng):
+        Host.CoInitialize()  # a fuzzed CoUninitialize may have left the apartment
+        spec = inspect.getargspec(self.cls.__init__)
+        needed = len(spec.args) - 1 - len(spec.defaults or ())
+        return self.cls(*[rng.randint(1, 8) for _ in xrange(needed)])
+
+    def live(self, rng):
+        if len(self.items) < self.SIZE or rng.random() < 0.05:
+            item = self.make(rng)
+            if len(self.items) >= self.SIZE:
+                self.items.pop(rng.randrange(len(self.items)))
+            self.items.append(item)
+            return item
+        return rng.choice(self.items)
+
+    def freed(self, rng):
+        """A proxy or pointer object whose native object was deleted."""
+        if not self.freed_items or (len(self.freed_items) < self.SIZE and rng.random() < 0.2):
+            item = self.make(rng)
+            this = item.this
+            self.destroy(this)
+            self.freed_items.append(rng.choice([item, this]))
+        return rng.choice(self.freed_items)
+
+    def bare(self):
+        """A proxy made without its constructor: no native object."""
+        return self.cls.__new__(self.cls)
+
+
+def proxy_classes():
+    """{class name: (proxy class, its delete function)} of every module."""
+    classes = {}
+    for module, proxies in MODULES:
+        for name, cls in sorted(vars(proxies).items()):
+            destroy = getattr(cls, "__swig_destroy__", None)
+            if isinstance(cls, type) and destroy is not None:
+                classes[name] = (cls, destroy)
+    return classes
+
+
+def register_proxies():
+    """Registers every proxy class again, as importing its module did."""
+    for module, proxies in MODULES:
+        for name, cls in vars(proxies).items():
+            register = getattr(module, name + "_swigregister", None)
+            if isinstance(cls, type) and register is not None:
+                register(cls)
+
+
+# ---------------------------------------------------------------------------
+# Calls
+
+class Outcome(object):
+    """How one call ended: "ok", an allowed exception (with its text), or a
+    breach of the rules (with its text)."""
+
+    def __init__(self, kind, text=""):
+        self.kind = kind
+        self.text = text
+
+    def key(self):
+        return (self.kind, self.text)
+
+
+class Runner(object):
+    def __init__(self, calls, log, recording):
+        self.budget = calls
+        self.done = 0
+        self.log = log
+        self.recording = recording
+        self.failures = []
+
+    def spent(self):
+        return self.done >= self.budget
+
+    def call(self, name, function, args):
+        index = self.done
+        self.done += 1
+        os.write(self.log, "%d %s(%s)\n" % (index, name, describe(args)))
+        try:
+            _RecordingEngine.call_checked(function, *args)
+            outcome = Outcome("ok")
+        except ALLOWED as error:
+            if type(error) in ALLOWED:
+                outcome = Outcome(type(error).__name__, str(error))
+            else:
+                outcome = Outcome("breach", "%s: %s" % (type(error).__name__, error))
+        except BaseException as error:  # anything else breaks the rules
+            outcome = Outcome("breach", "%s: %s" % (type(error).__name__, error))
+        if name.endswith("swigregister"):
+            register_proxies()
+        if self.recording and index % 200 == 0:
+            _RecordingEngine.take_calls()
+        if outcome.kind == "breach":
+            self.failures.append("call #%d %s(%s): %s" % (index, name, describe(args),
+                                                           outcome.text))
+        return outcome
+
+
+def describe(args):
+    parts = []
+    for arg in args:
+        try:
+            text = repr(arg)
+        except Exception as error:  # a hostile value may refuse its text
+            text = "<%s, repr raises %s>" % (type(arg).__name__, type(error).__name__)
+        if len(text) > 80:
+            text = text[:60] + "...(%d characters)" % len(text)
+        parts.append(text)
+    return ", ".join(parts)
+
+
+class Function(object):
+    """One function of a module, with what was learned of its arguments."""
+
+    def __init__(self, name, function):
+        self.name = name
+        self.function = function
+        # {argument count: [set of kinds, or None for any value, per position]}
+        self.forms = {}
+
+
+def nominal_counts(runner, fn, sentinel):
+    """The argument counts that fn accepts, from its count error message, or
+    for an overloaded function the prototypes of its mismatch message."""
+    outcome = runner.call(fn.name, fn.function, (sentinel,) * 12)
+    match = COUNT_MESSAGE.search(outcome.text)
+    if outcome.kind == "TypeError" and match:
+        return {int(match.group(1)): None}
+    if outcome.kind == "NotImplementedError" and OVERLOAD_MESSAGE in outcome.text:
+        forms = {}
+        for line in outcome.text.splitlines():
+            prototype = PROTOTYPE.match(line)
+            if prototype:
+                params = [p.strip() for p in prototype.group(1).split(",") if p.strip()]
+                for count, kinds in prototype_forms(params):
+                    forms.setdefault(count, kinds)
+        return forms
+    return {count: None for count in range(0, 6)}
+
+
+def prototype_forms(params):
+    """The Python forms a C prototype may stand for: self first, and a char *
+    followed by an int may be one string with its length."""
+    def kind_of(param):
+        if param == "int":
+            return {"int", "bool"}
+        if param in ("double", "float"):
+            return {"float", "int"}
+        if param == "bool":
+            return {"bool", "int"}
+        if param == "char *":
+            return {"str", "none"}
+        if param == "PyObject *":
+            return None
+        pointee = param.rstrip(" *")
+        return {"ptr:" + POINTEES.get(pointee, pointee), "none"}
+
+    plain = [{"ptr:Scrivant"}] + [kind_of(p) for p in params]
+    yield len(plain), plain
+    for i in range(len(params) - 1):
+        if params[i] == "char *" and params[i + 1] == "int":
+            merged = [{"ptr:Scrivant"}] + [kind_of(p) for p in params[:i + 1] + params[i + 2:]]
+            yield len(merged), merged
+
+
+# Pointer types named in prototypes whose proxy class has another name.
+POINTEES = {"IImageBuffer": "ImageBuffer"}
+
+
+def learn(runner, fn, values, pools, sentinel):
+    """Fills fn.forms: for each nominal count, the kinds accepted per position."""
+    candidates = sorted(KINDS) + ["ptr:" + name for name in sorted(pools)]
+    for count, kinds in sorted(nominal_counts(runner, fn, sentinel).items()):
+        if kinds is not None:
+            plain = [plain_value(sorted(k)[0] if k else "none", values) for k in kinds]
+            if runner.call(fn.name, fn.function, tuple(plain)).kind != "NotImplementedError":
+                fn.forms[count] = kinds
+            continue
+        accepted = []
+        prefix = []
+        for position in range(count):
+            if runner.spent():
+                return
+            rest = (sentinel,) * (count - position - 1)
+            base = runner.call(fn.name, fn.function, tuple(prefix) + (sentinel,) + rest).key()
+            passing = set()
+            for kind in candidates:
+                value = plain_value(kind, values)
+                if runner.call(fn.name, fn.function, tuple(prefix) + (value,) + rest).key() != base:
+                    passing.add(kind)
+            accepted.append(passing or None)
+            prefix.append(plain_value(sorted(passing)[0], values) if passing else sentinel)
+        fn.forms[count] = accepted
+
+
+def plain_value(kind, values):
+    if kind.startswith("ptr:"):
+        pool = values.pools.get(kind[4:])
+        return pool.live(values.rng) if pool else None
+    return PLAIN[kind](values)
+
+
+def random_call(runner, fn, values):
+    rng = values.rng
+    counts = sorted(fn.forms) or [0]
+    count = rng.choice(counts)
+    if rng.random() < 0.1:
+        count = max(0, count + rng.choice([-2, -1, 1, 2]))
+    form = fn.forms.get(count, [None] * count)
+    args = []
+    for kinds in form:
+        r = rng.random()
+        if kinds and r < 0.75:
+            args.append(values.of_kind(rng.choice(sorted(kinds))))
+        elif kinds is None and r < 0.4:
+            args.append(values.of_kind(rng.choice(sorted(KINDS))))
+        else:
+            args.append(values.hostile())
+    runner.call(fn.name, fn.function, tuple(args))
+
+
+def functions():
+    found = []
+    for module, _ in MODULES:
+        for name, function in sorted(vars(module).items()):
+            if isinstance(function, types.BuiltinFunctionType):
+                found.append(Function("%s.%s" % (module.__name__, name), function))
+    return found
+
+
+def main(argv):
+    seed, calls, engine, log_path = int(argv[1]), int(argv[2]), argv[3], argv[4]
+    rng = random.Random(seed)
+    Host.CoInitialize()
+    if engine == "recording":
+        _RecordingEngine.reset()
+        _RecordingEngine.register()
+    pools = {name: Pool(cls, destroy) for name, (cls, destroy) in proxy_classes().items()}
+    values = Values(rng, pools)
+    log = os.open(log_path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)
+    runner = Runner(calls, log, engine == "recording")
+    sentinel = object()
+    table = functions()
+    for fn in table:
+        learn(runner, fn, values, pools, sentinel)
+    learned = sum(len(fn.forms) for fn in table)
+    while not runner.spent():
+        random_call(runner, rng.choice(table), values)
+    os.write(log, "done\n")
+    print("%d functions, %d forms learned, %d calls" % (len(table), learned, runner.done))
+    for failure in runner.failures[:20]:
+        print("FAIL " + failure)
+    sys.stdout.flush()
+    return 1 if runner.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,87 @@
+"""Argument fuzzing: random values of every kind to every function of
+_Scrivant and _Host (argument_fuzzer.py), in a child interpreter, so that a
+crash or a hang is reported with the seed and the call that caused it.
+
+The seed is fixed unless SCRIVANT_FUZZ_SEED gives another one;
+SCRIVANT_FUZZ_CALLS sets the number of calls of each run.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+DEFAULT_SEED = 20261223
+DEFAULT_CALLS = 10000
+# A run still going after this long is taken for a hang.
+HANG_SECONDS = 50
+FUZZER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "argument_fuzzer.py")
+
+
+class Run(object):
+    """One child run: its exit code, output, and the last call it began."""
+
+    def __init__(self, engine, seed, calls):
+        self.engine, self.seed, self.calls = engine, seed, calls
+        folder = tempfile.mkdtemp(prefix="scrivant-fuzz-")
+        try:
+            log = os.path.join(folder, "calls.log")
+            # The child works in its own folder: the files it saves land there.
+            process = subprocess.Popen(
+                [sys.executable, FUZZER, str(seed), str(calls), engine, log], cwd=folder,
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.hung = threading.Event()
+
+            def stop():
+                self.hung.set()
+                process.kill()
+
+            watchdog = threading.Timer(HANG_SECONDS, stop)
+            watchdog.start()
+            try:
+                self.output, self.errors = process.communicate()
+            finally:
+                watchdog.cancel()
+            self.returncode = process.returncode
+            with open(log) as calls_made:
+                lines = calls_made.read().splitlines()
+            self.last_call = lines[-1] if lines else "(none)"
+        finally:
+            shutil.rmtree(folder, True)
+
+    def report(self):
+        how = ("hung" if self.hung.is_set() else
+               "died by signal %d" % -self.returncode if self.returncode < 0 else
+               "ended with code %d" % self.returncode)
+        where = ("after its last call, at exit" if self.last_call == "done" else
+                 "in call #" + self.last_call)
+        return ("argument fuzzing with the %s engine, seed %d, %d calls "
+                "(SCRIVANT_FUZZ_SEED=%d SCRIVANT_FUZZ_CALLS=%d repeat it): the child %s %s\n"
+                "--- its output:\n%s\n--- the end of its standard error:\n%s" %
+                (self.engine, self.seed, self.calls, self.seed, self.calls, how, where,
+                 self.output, self.errors[-6000:]))
+
+
+class ArgumentFuzzingTest(unittest.TestCase):
+    def fuzz(self, engine):
+        seed = int(os.environ.get("SCRIVANT_FUZZ_SEED", DEFAULT_SEED))
+        calls = int(os.environ.get("SCRIVANT_FUZZ_CALLS", DEFAULT_CALLS))
+        sys.stderr.write("argument fuzzing with the %s engine: seed %d, %d calls\n" %
+                         (engine, seed, calls))
+        run = Run(engine, seed, calls)
+        self.assertFalse(run.hung.is_set() or run.returncode != 0, run.report())
+        self.assertEqual(run.last_call, "done", run.report())
+
+    def test_with_the_recording_engine_registered_for_the_process(self):
+        self.fuzz("recording")
+
+    def test_with_the_engine_that_the_registry_file_names(self):
+        # The engine of the build tree's registry file; where that file
+        # registers none, every Scrivant has no engine.
+        self.fuzz("registry")
+
+
+if __name__ == "__main__":
+    unittest.main()
