@@ -347,7 +347,11 @@ class Pool(object):
         Host.CoInitialize()  # a fuzzed CoUninitialize may have left the apartment
         spec = inspect.getargspec(self.cls.__init__)
         needed = len(spec.args) - 1 - len(spec.defaults or ())
-        return self.cls(*[rng.randint(1, 8) for _ in xrange(needed)])
+        item = self.cls(*[rng.randint(1, 8) for _ in xrange(needed)])
+        prepare = PREPARE.get(self.cls.__name__)
+        if prepare is not None and rng.random() < 0.5:
+            prepare(item, rng)
+        return item
 
     def live(self, rng):
         if len(self.items) < self.SIZE or rng.random() < 0.05:
@@ -370,6 +374,18 @@ class Pool(object):
     def bare(self):
         """A proxy made without its constructor: no native object."""
         return self.cls.__new__(self.cls)
+
+
+def prepare_view(view, rng):
+    """Gives a Scrivant a photo and its overlay layer, so that drawing calls
+    reach further than the engine's first check."""
+    width, height = rng.randint(1, 16), rng.randint(1, 16)
+    view.InitBuffer("\x80" * (width * height * 4), width, height)
+    view.AllocateBuffer()
+
+
+# What half of the objects of a class get done to them once made.
+PREPARE = {"Scrivant": prepare_view}
 
 
 def proxy_classes():
@@ -558,8 +574,10 @@ def random_call(runner, fn, values):
         r = rng.random()
         if kinds and r < 0.75:
             args.append(values.of_kind(rng.choice(sorted(kinds))))
-        elif kinds is None and r < 0.4:
-            args.append(values.of_kind(rng.choice(sorted(KINDS))))
+        elif kinds is None and r < 0.6:
+            # Objects passed through are mostly tuples and lists.
+            kind = rng.choice(["tuple", "tuple", "tuple", "list", "list"] + sorted(KINDS))
+            args.append(values.of_kind(kind))
         else:
             args.append(values.hostile())
     runner.call(fn.name, fn.function, tuple(args))

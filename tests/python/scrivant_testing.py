@@ -9,6 +9,8 @@ claimed_length -- a str that claims another length, for sizes too large
 help_faults    -- what help() would show badly for the functions of a proxy
 EngineTestCase -- a test case inside a COM apartment with the recording
                   engine registered for the process
+skip_under_address_sanitizer -- skips a test of an allocation failure in
+                  the sanitizer build
 RealEngineTestCase -- a test case inside a COM apartment with the draw engine
                   of the build tree's registry file
 """
@@ -23,6 +25,14 @@ import textwrap
 import unittest
 
 DIAG_KEY = r"HKEY_LOCAL_MACHINE\SoftWare\Vandrel\Tintara6"
+
+# The sanitizer build (make sanitize) preloads AddressSanitizer into the
+# interpreter. It reserves far more address space than any limit a test sets,
+# and it ends the process where an allocation fails instead of letting the
+# allocation throw, so a test of an allocation failure cannot run under it.
+UNDER_ADDRESS_SANITIZER = "libasan" in os.environ.get("LD_PRELOAD", "")
+skip_under_address_sanitizer = unittest.skipIf(
+    UNDER_ADDRESS_SANITIZER, "allocation failures cannot be made under AddressSanitizer")
 
 
 def registry_text(values=None, key=DIAG_KEY):

@@ -4,7 +4,7 @@ import threading
 import unittest
 
 import Scrivant
-from scrivant_testing import EngineTestCase, run_fresh
+from scrivant_testing import EngineTestCase, run_fresh, skip_under_address_sanitizer
 
 E_FAIL = -2147467259
 E_INVALIDARG = -2147024809
@@ -146,6 +146,7 @@ class TransformMaskPointsTest(LinesTestCase):
         self.assertEqual(released, [True])
         self.assertFalse(self.engine.held_call_timed_out())
 
+    @skip_under_address_sanitizer
     def test_a_point_array_that_cannot_be_made_is_a_memory_error(self):
         code, output, errors = run_fresh("""
             import resource

@@ -7,7 +7,8 @@ import unittest
 import Host
 import Scrivant
 import _Scrivant
-from scrivant_testing import EngineTestCase, capture_stderr, registry_file, run_fresh
+from scrivant_testing import (EngineTestCase, capture_stderr, registry_file, run_fresh,
+                              skip_under_address_sanitizer)
 
 MISMATCH = (
     "Wrong number of arguments for overloaded function 'Scrivant_UpdateSelectionMask'.\n"
@@ -133,6 +134,7 @@ class SelectionMaskTest(EngineTestCase):
             self.assertEqual(released, [True])
             self.assertFalse(self.engine.held_call_timed_out())
 
+    @skip_under_address_sanitizer
     def test_a_point_array_that_cannot_be_made_is_a_memory_error(self):
         # In a process of its own whose address space is too small for the
         # 4294967295 records the engine claims.
