@@ -93,15 +93,24 @@ PyObject *SetLockBehaviour(HostImageBuffer *image, int behaviour) {
   Py_RETURN_NONE;
 }
 
+// False, with the TypeError `what` in place of the error that reading the
+// values raised (the object's own iteration or conversion may raise
+// anything); an overflow or a memory error stays as it is.
+bool RefuseValues(const char *what) {
+  if (!PyErr_ExceptionMatches(PyExc_OverflowError) && !PyErr_ExceptionMatches(PyExc_MemoryError))
+    PyErr_SetString(PyExc_TypeError, what);
+  return false;
+}
+
 // The items of sequence as 32-bit ints, or false with the error set.
 bool IntsOf(PyObject *sequence, const char *what, std::vector<int> *out) {
   PyRef items(PySequence_Fast(sequence, what));
-  if (!items) return false;
+  if (!items) return RefuseValues(what);
   const Py_ssize_t count = PySequence_Fast_GET_SIZE(items.get());
   out->reserve(static_cast<size_t>(count));
   for (Py_ssize_t i = 0; i < count; ++i) {
     const long value = PyInt_AsLong(PySequence_Fast_GET_ITEM(items.get(), i));
-    if (value == -1 && PyErr_Occurred()) return false;
+    if (value == -1 && PyErr_Occurred()) return RefuseValues(what);
     if (value < INT_MIN || value > INT_MAX) {
       PyErr_Format(PyExc_OverflowError, "%s: %ld is no 32-bit int", what, value);
       return false;

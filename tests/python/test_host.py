@@ -103,6 +103,23 @@ class ImageBufferTest(unittest.TestCase):
                          "in method 'ImageBuffer_GetWidth', argument 1 of type 'IImageBuffer *'")
 
 
+class IntArrayTest(unittest.TestCase):
+    def test_values_that_do_not_read_as_ints_are_refused(self):
+        class Raising(object):
+            def __iter__(self):
+                raise KeyError("iteration")
+
+            def __int__(self):
+                raise KeyError("conversion")
+
+        # What the values' own iteration or conversion raises becomes the
+        # refusal; a value out of the int range is an overflow.
+        rows = [(Raising(), TypeError), ([1, Raising()], TypeError), (5, TypeError),
+                ([1, "2"], TypeError), ([2 ** 31], OverflowError), ([2 ** 80], OverflowError)]
+        for values, error in rows:
+            self.assertRaises(error, Host.IntArray, values)
+
+
 class ApartmentTest(EngineTestCase):
     def allocate_in_new_thread(self, enter_apartment):
         results = []
