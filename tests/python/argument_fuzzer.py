@@ -347,7 +347,16 @@ class Pool(object):
         Host.CoInitialize()  # a fuzzed CoUninitialize may have left the apartment
         spec = inspect.getargspec(self.cls.__init__)
         needed = len(spec.args) - 1 - len(spec.defaults or ())
-        item = self.cls(*[rng.randint(1, 8) for _ in xrange(needed)])
+        item = None
+        # The constructor's arguments are small sizes, or values of one kind.
+        for make_argument in CONSTRUCTOR_ARGUMENTS:
+            try:
+                item = self.cls(*[make_argument(rng) for _ in xrange(needed)])
+                break
+            except ALLOWED:
+                continue
+        if item is None:
+            raise RuntimeError("no arguments tried make a %s" % self.cls.__name__)
         prepare = PREPARE.get(self.cls.__name__)
         if prepare is not None and rng.random() < 0.5:
             prepare(item, rng)
@@ -383,6 +392,15 @@ def prepare_view(view, rng):
     view.InitBuffer("\x80" * (width * height * 4), width, height)
     view.AllocateBuffer()
 
+
+# What the proxy constructors are given, tried in turn.
+CONSTRUCTOR_ARGUMENTS = [
+    lambda rng: rng.randint(1, 8),
+    lambda rng: [rng.randint(0, 300) for _ in xrange(rng.choice([1, 4, 256]))],
+    lambda rng: "text",
+    lambda rng: u"text",
+    lambda rng: (1, 2, 3, 4),
+]
 
 # What half of the objects of a class get done to them once made.
 PREPARE = {"Scrivant": prepare_view}
