@@ -70,8 +70,8 @@ class NullDrawEngine final : public IDrawEngine {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE UpdateIrregularLinePoints(LinePoint *, int) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE UpdateSelectionMask(MaskPoint *, DWORD *count, IImageBuffer *,
-                                                double, MaskROI, MaskROI, int, int, int, int,
+  HRESULT STDMETHODCALLTYPE UpdateSelectionMask(MaskPoint *, DWORD *count, IImageBuffer *, double,
+                                                MaskROI, MaskROI, int, int, int, int,
                                                 bool) override {
     if (count != nullptr) *count = 0;
     return S_OK;

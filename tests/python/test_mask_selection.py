@@ -231,6 +231,21 @@ class NoticeTest(EngineTestCase):
         self.assertEqual(len(self.received), 2)
         self.assertEqual(output.text.count("ValueError: from the notice"), 2)
 
+    def test_a_callable_that_deletes_its_object(self):
+        holder = [Scrivant.Scrivant()]
+        deleted = []
+
+        def delete_view(*args):
+            _Scrivant.delete_Scrivant(holder[0].this)
+            deleted.append(args)
+
+        holder[0].SetUpdateMaskCB(delete_view)
+        del delete_view
+        self.assertTrue(self.engine.fire_mask_updated(3))
+        self.assertFalse(self.engine.fire_mask_updated(4))
+        self.assertEqual(deleted, [("MASK_UPDATE_COMPLETE", u"0x3")])
+        self.assertEqual(self.engine.live_engines(), 1)  # only self.view's
+
     def test_no_notice_reaches_an_object_deleted_or_uninitialised_meanwhile(self):
         # A storm of notices is delivered while another thread ends the
         # object. Where the end allows it, a third thread is in the middle of
