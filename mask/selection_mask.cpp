@@ -72,6 +72,11 @@ bool Scrivant::SetUpdateMaskCB(PyObject *callable) {
   SetCallback(unregister ? nullptr : callable);
   // Once set, Uninitialize unregisters before it lets the engine go.
   if (!unregister) m_bMaskCallbackRegistered = true;
+  // The engine's notice thread will take the interpreter lock to call the
+  // callable: the lock must exist before then. A process that has started
+  // no Python thread yet runs without one, and a notice would then run
+  // Python alongside this thread.
+  if (!unregister) PyEval_InitThreads();
   // The engine may wait for a notice in progress, which needs the lock.
   Scrivant *context = this;
   CallEngineUnlocked(m_pDrawEngine, [&](IDrawEngine &engine) {

@@ -10,7 +10,7 @@ packages=(
   liblttng-ust-dev lttng-tools babeltrace2  # the event-trace library and its tests
   swig                                      # the call-cost benchmark's comparison
   libcairo2-dev fonts-dejavu-core           # the draw engine and its cursor labels
-  xvfb                                      # the viewer's test (xvfb-run)
+  xvfb xauth                                # the viewer's test (xvfb-run)
   libgdiplus                                # image loading (GDI+)
   python3-pil                               # image files for the tests, the image benchmark
 )

@@ -7,7 +7,7 @@ import unittest
 
 import Host
 import Scrivant
-from scrivant_testing import RealEngineTestCase
+from scrivant_testing import RealEngineTestCase, run_fresh
 
 S_OK = 0
 E_INVALIDARG = -2147024809
@@ -105,6 +105,31 @@ class MaskTest(RealEngineCase):
         self.assertTrue(view.SetUpdateMaskCB(None))
         self.assertIn(self.saved(view).pixel(10, 10), [(0, 0, 0, 255), WHITE])
         self.assertEqual(view.TransformMaskPoints([(3, 5, 2)], 1.5, 64, 48, 0, 0), [(4, 7, 3)])
+
+
+    def test_notices_take_the_interpreter_lock_in_a_process_without_threads(self):
+        # Until a Python thread starts, the interpreter runs without its lock
+        # (and nothing here may import ctypes, which creates it). Registering
+        # a callback for the engine's thread must create the lock, or notices
+        # run Python at the same time as the main thread, which crashes.
+        status, output, errors = run_fresh("""
+            import gc, time, Host, Scrivant
+            Host.CoInitialize()
+            view = Scrivant.Scrivant()
+            seen = []
+            view.SetUpdateMaskCB(lambda event, value: seen.append([{} for _ in range(200)]))
+            mask = Host.ImageBuffer(32, 32, 1, "\\xff" * 1024)
+            for _ in range(100):
+                view.UpdateSelectionMask(mask, 1.0, (0, 0, 32, 32), (0, 0, 32, 32, 0.5), 0, 0,
+                                         32, 32)
+                garbage = [[{} for _ in range(50)] for _ in range(20)]
+                gc.collect()
+            time.sleep(0.2)
+            view.SetUpdateMaskCB(None)
+            print len(seen) > 0
+            """)
+        self.assertEqual(status, 0, errors)
+        self.assertEqual(output.split(), ["True"])
 
 
 class LinesTest(RealEngineCase):
