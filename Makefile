@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test sanitize bench clean
+.PHONY: all deps configure build demo test sanitize bench install clean
 
 all: build
 
@@ -33,6 +33,12 @@ sanitize: deps
 
 bench: build
 	@bench/run.sh $(BUILD_DIR)
+
+# Installs under PREFIX (staged under DESTDIR when given) and registers the
+# installed engine in DESTDIR/etc/scrivant/registry.reg (cmake/Install.cmake).
+PREFIX ?= /usr/local
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
