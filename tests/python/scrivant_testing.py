@@ -11,6 +11,7 @@ EngineTestCase -- a test case inside a COM apartment with the recording
                   engine registered for the process
 skip_under_address_sanitizer -- skips a test of an allocation failure in
                   the sanitizer build
+foreign_environment -- the environment for a program that is not ours
 RealEngineTestCase -- a test case inside a COM apartment with the draw engine
                   of the build tree's registry file
 """
@@ -33,6 +34,14 @@ DIAG_KEY = r"HKEY_LOCAL_MACHINE\SoftWare\Vandrel\Tintara6"
 UNDER_ADDRESS_SANITIZER = "libasan" in os.environ.get("LD_PRELOAD", "")
 skip_under_address_sanitizer = unittest.skipIf(
     UNDER_ADDRESS_SANITIZER, "allocation failures cannot be made under AddressSanitizer")
+
+
+def foreign_environment():
+    """The environment for a program that is not ours: without the sanitizer
+    runtime that the sanitizer build preloads into the interpreter."""
+    environment = dict(os.environ)
+    environment.pop("LD_PRELOAD", None)
+    return environment
 
 
 def registry_text(values=None, key=DIAG_KEY):

@@ -10,7 +10,8 @@ import unittest
 
 import Scrivant
 import _Scrivant
-from scrivant_testing import EngineTestCase, capture_stderr, registry_file, run_fresh
+from scrivant_testing import (EngineTestCase, capture_stderr, foreign_environment, registry_file,
+                              run_fresh)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Debian's python3, which has Pillow, writes the image files.
@@ -22,7 +23,8 @@ images = None
 def setUpModule():
     global images
     images = tempfile.mkdtemp(prefix="scrivant-images-")
-    subprocess.check_call([PIL_PYTHON, os.path.join(HERE, "make_test_images.py"), images])
+    subprocess.check_call([PIL_PYTHON, os.path.join(HERE, "make_test_images.py"), images],
+                          env=foreign_environment())
 
 
 def tearDownModule():
