@@ -1,5 +1,5 @@
-"""Testing points against a mask image: read from the image directly, with or
-without a draw engine."""
+"""Testing points against a mask image, read from the image directly: with
+the recording engine registered for the process, and without any engine."""
 import unittest
 
 import Host
