@@ -3,9 +3,12 @@ BUILD_DIR ?= build
 # The tree of `make sanitize`: everything built with AddressSanitizer and
 # UndefinedBehaviorSanitizer, the same tests run in it.
 SANITIZE_DIR ?= build-asan
+# The tree of `make fuzz`, and how long it runs each target.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build demo test sanitize bench install clean
+.PHONY: all deps configure build demo test sanitize fuzz bench install clean
 
 all: build
 
@@ -27,6 +30,12 @@ demo: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The fuzz targets, built with clang and libFuzzer in their own tree, each run
+# for FUZZ_SECONDS (scripts/run-fuzz.sh).
+fuzz:
+	@scripts/install-deps.sh --fuzz
+	@scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 sanitize: deps
 	@$(MAKE) --no-print-directory build BUILD_DIR=$(SANITIZE_DIR) CMAKE_FLAGS=-DSCRIVANT_SANITIZE=ON
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
@@ -41,4 +50,4 @@ install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when
 # any of them is missing. Python 2.7 is not among them: Debian 12 no longer
-# packages it (see README.md).
+# packages it (see README.md). With --fuzz, also the compiler of the fuzz
+# targets (`make fuzz`), which nothing else needs.
 set -euo pipefail
 
 packages=(
@@ -14,6 +15,9 @@ packages=(
   libgdiplus                                # image loading (GDI+)
   python3-pil                               # image files for the tests, the image benchmark
 )
+if [[ "${1:-}" == --fuzz ]]; then
+  packages+=(clang libclang-rt-14-dev)      # clang++ -fsanitize=fuzzer (libFuzzer)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

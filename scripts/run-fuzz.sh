@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets of tests/fuzz with clang and libFuzzer in the tree
+# $1 (default build-fuzz) and runs each for $2 seconds (default 60), starting
+# from its seeds and the corpus that earlier runs left in $1/corpus. Inputs
+# that make a target fail land in $1/findings; keep each, once fixed, in
+# tests/fuzz/regressions/TARGET, where `make test` replays it.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+tree=${1:-build-fuzz}
+seconds=${2:-60}
+mkdir -p "$tree"
+tree=$(cd "$tree" && pwd)
+
+cmake -S "$repo/tests/fuzz" -B "$tree" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build "$tree" -j "${JOBS:-$(nproc)}"
+
+# The reg target writes its registry file once per input: keep it in memory
+# where that is possible.
+if [[ -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
+
+failed=0
+for target in registry_text reg_command_line; do
+  corpus="$tree/corpus/$target"
+  findings="$tree/findings/$target"
+  mkdir -p "$corpus" "$findings"
+  inputs=("$corpus" "$repo/tests/fuzz/seeds/$target")
+  [[ -d "$repo/tests/fuzz/regressions/$target" ]] && inputs+=("$repo/tests/fuzz/regressions/$target")
+  log="$tree/$target.log"
+  echo "fuzz: $target for ${seconds}s"
+  if "$tree/${target}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+      -artifact_prefix="$findings/" "${inputs[@]}" >"$log" 2>&1; then
+    status=passed
+  else
+    status="FAILED (see $log; the input is in $findings)"
+    failed=1
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
+  echo "fuzz: $target: ${runs:-?} runs, ${coverage:-cov: ?} edges, corpus $(ls "$corpus" | wc -l) inputs: $status"
+done
+exit $failed
