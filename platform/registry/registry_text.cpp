@@ -139,8 +139,10 @@ void AppendKey(const KeyNode &key, const std::wstring &path, bool isRoot, std::w
 bool ParseRegistryText(std::string_view text, RegistryTree *tree) {
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
     text.remove_prefix(kByteOrderMark.size());
+  // A NUL is no character of a text file; a value holding one could not be
+  // handed out as the text it is.
   std::wstring wide;
-  if (!Utf8ToWide(text, &wide)) return false;
+  if (!Utf8ToWide(text, &wide) || wide.find(L'\0') != std::wstring::npos) return false;
   bool headerSeen = false;
   bool blankOnly = true;
   KeyNode *section = nullptr;

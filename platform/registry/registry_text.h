@@ -9,7 +9,8 @@
 //
 // An optional UTF-8 byte-order mark, blank lines and ';' comment lines are
 // allowed; the header must be the first line that is not blank. A text with
-// no line but blank ones (an empty file) is an empty registry.
+// no line but blank ones (an empty file) is an empty registry; one with a NUL
+// byte is malformed.
 #pragma once
 
 #include <string>

@@ -171,6 +171,7 @@ TEST(Registry, MalformedFileReadsAsEmpty) {
       {"no equals sign", header + section + "\"DumpMsg\"\n"},
       {"stray line", header + section + "DumpMsg=1\n"},
       {"invalid UTF-8", header + section + "\"Path\"=\"\xC3\x28\"\n"},
+      {"NUL byte", header + section + std::string("\"Path\"=\"a\0b\"\n", 12)},
   };
   TemporaryRegistry registry;
   for (const Case &c : cases) {
