@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <thread>
@@ -50,6 +51,19 @@ struct LineRun {
   double startLength;       // length of the line before `first`, for the dash phase
   Rect bounds;
 };
+
+// Runs the body of an operation that allocates: exhausted memory answers
+// E_OUTOFMEMORY, and no exception leaves the engine for its caller.
+template <class Body>
+HRESULT Guarded(Body &&body) noexcept {
+  try {
+    return body();
+  } catch (const std::bad_alloc &) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
 
 // Engine objects alive in the process (DllCanUnloadNow).
 extern std::atomic<long> g_liveObjects;
@@ -230,7 +244,8 @@ class CDrawEngine final : public IDrawEngine {
 
   // lines.cpp
   void DrawLines(cairo_t *cr, const Rect &damage) const;
-  void ReboundIrregularLine();
+  static void Rebound(IrregularLine &line, bool closed);
+  void ReplaceIrregularLine(IrregularLine line);
   static std::vector<LineRun> MakeRuns(const std::vector<std::pair<double, double>> &at,
                                        const std::vector<bool> &starts, bool closed, double margin);
 

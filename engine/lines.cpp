@@ -58,73 +58,74 @@ std::vector<LineRun> CDrawEngine::MakeRuns(const std::vector<std::pair<double, d
   return runs;
 }
 
-void CDrawEngine::ReboundIrregularLine() {
+// Sets the runs and bounds of `line` for drawing it open or closed. Works on
+// a line of its own, so that a failure leaves the engine's line as it was.
+void CDrawEngine::Rebound(IrregularLine &line, bool closed) {
   std::vector<std::pair<double, double>> at;
   std::vector<bool> starts;
-  for (std::size_t i = 0; i < m_line.points.size(); ++i) {
-    at.emplace_back(Clamped(m_line.points[i].x * m_line.zoom) + 0.5,
-                    Clamped(m_line.points[i].y * m_line.zoom) + 0.5);
-    starts.push_back((m_line.flags[i] & 2) != 0);
+  for (std::size_t i = 0; i < line.points.size(); ++i) {
+    at.emplace_back(Clamped(line.points[i].x * line.zoom) + 0.5,
+                    Clamped(line.points[i].y * line.zoom) + 0.5);
+    starts.push_back((line.flags[i] & 2) != 0);
   }
-  m_line.runs = MakeRuns(at, starts, m_lineStyle.closed, kHandleHalf + 3);
-  m_line.bounds = Rect{};
-  for (const LineRun &run : m_line.runs) m_line.bounds = m_line.bounds.Union(run.bounds);
+  line.runs = MakeRuns(at, starts, closed, kHandleHalf + 3);
+  line.bounds = Rect{};
+  for (const LineRun &run : line.runs) line.bounds = line.bounds.Union(run.bounds);
+}
+
+void CDrawEngine::ReplaceIrregularLine(IrregularLine line) {
+  const Rect old = m_line.bounds;
+  m_line = std::move(line);
+  RenderLayer(old.Union(m_line.bounds));
 }
 
 HRESULT CDrawEngine::UpdateIrregularLine(LinePoint *points, BYTE *flags, int count, double zoom) {
-  if (count < 0 || count > kMaxPoints || !std::isfinite(zoom) || zoom <= 0 || zoom > 1 << 16) {
-    return E_INVALIDARG;
-  }
-  if (count > 0 && (points == nullptr || flags == nullptr)) return E_POINTER;
-  IrregularLine line;
-  try {
+  return Guarded([&]() -> HRESULT {
+    if (count < 0 || count > kMaxPoints || !std::isfinite(zoom) || zoom <= 0 || zoom > 1 << 16) {
+      return E_INVALIDARG;
+    }
+    if (count > 0 && (points == nullptr || flags == nullptr)) return E_POINTER;
+    IrregularLine line;
     line.points.assign(points, points + count);
     line.flags.assign(flags, flags + count);
-  } catch (const std::bad_alloc &) {
-    return E_OUTOFMEMORY;
-  }
-  line.zoom = zoom;
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!HasLayer()) return E_UNEXPECTED;
-  const Rect old = m_line.bounds;
-  m_line = std::move(line);
-  ReboundIrregularLine();
-  RenderLayer(old.Union(m_line.bounds));
-  return S_OK;
+    line.zoom = zoom;
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!HasLayer()) return E_UNEXPECTED;
+    Rebound(line, m_lineStyle.closed);
+    ReplaceIrregularLine(std::move(line));
+    return S_OK;
+  });
 }
 
 HRESULT CDrawEngine::UpdateIrregularLinePoints(LinePoint *points, int count) {
-  if (count < 0 || count > kMaxPoints) return E_INVALIDARG;
-  if (count > 0 && points == nullptr) return E_POINTER;
-  std::vector<LinePoint> replaced;
-  try {
-    replaced.assign(points, points + count);
-  } catch (const std::bad_alloc &) {
-    return E_OUTOFMEMORY;
-  }
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!HasLayer()) return E_UNEXPECTED;
-  const Rect old = m_line.bounds;
-  m_line.points = std::move(replaced);
-  // Flags stay with the points that are still there; new points have none.
-  try {
-    m_line.flags.resize(m_line.points.size(), 0);
-  } catch (const std::bad_alloc &) {
-    m_line = IrregularLine{};
-  }
-  ReboundIrregularLine();
-  RenderLayer(old.Union(m_line.bounds));
-  return S_OK;
+  return Guarded([&]() -> HRESULT {
+    if (count < 0 || count > kMaxPoints) return E_INVALIDARG;
+    if (count > 0 && points == nullptr) return E_POINTER;
+    IrregularLine line;
+    line.points.assign(points, points + count);
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!HasLayer()) return E_UNEXPECTED;
+    // Flags stay with the points that are still there; new points have none.
+    line.flags.assign(m_line.flags.begin(),
+                      m_line.flags.begin() + std::min(m_line.flags.size(), line.points.size()));
+    line.flags.resize(line.points.size(), 0);
+    line.zoom = m_line.zoom;
+    Rebound(line, m_lineStyle.closed);
+    ReplaceIrregularLine(std::move(line));
+    return S_OK;
+  });
 }
 
 HRESULT CDrawEngine::SetIrregularLineStyle(bool dashed, const BYTE *color, bool closed) {
-  if (color == nullptr) return E_POINTER;
-  std::lock_guard<std::mutex> lock(m_lock);
-  m_lineStyle = {dashed, Color::FromBgra(color), closed};
-  const Rect old = m_line.bounds;
-  ReboundIrregularLine();
-  RenderLayer(old.Union(m_line.bounds));
-  return S_OK;
+  return Guarded([&]() -> HRESULT {
+    if (color == nullptr) return E_POINTER;
+    std::lock_guard<std::mutex> lock(m_lock);
+    IrregularLine line = m_line;
+    Rebound(line, closed);
+    m_lineStyle = {dashed, Color::FromBgra(color), closed};
+    ReplaceIrregularLine(std::move(line));
+    return S_OK;
+  });
 }
 
 HRESULT CDrawEngine::AddIrregularLineBGImgShift() {
@@ -136,27 +137,25 @@ HRESULT CDrawEngine::AddIrregularLineBGImgShift() {
 }
 
 HRESULT CDrawEngine::drawZigzagLine(ZigzagVertex *vertices, int count, const DWORD *color) {
-  if (count < 0 || count > kMaxPoints) return E_INVALIDARG;
-  if (color == nullptr || (count > 0 && vertices == nullptr)) return E_POINTER;
-  ZigzagLine zigzag;
-  zigzag.color = Color::FromArgb(*color);
-  try {
+  return Guarded([&]() -> HRESULT {
+    if (count < 0 || count > kMaxPoints) return E_INVALIDARG;
+    if (color == nullptr || (count > 0 && vertices == nullptr)) return E_POINTER;
+    ZigzagLine zigzag;
+    zigzag.color = Color::FromArgb(*color);
     std::vector<std::pair<double, double>> at;
     for (int i = 0; i < count; ++i) {
       zigzag.vertices.push_back({vertices[i].x, vertices[i].y});
       at.emplace_back(Clamped(vertices[i].x) + 0.5, Clamped(vertices[i].y) + 0.5);
     }
     zigzag.runs = MakeRuns(at, std::vector<bool>(at.size(), false), false, 4);
-  } catch (const std::bad_alloc &) {
-    return E_OUTOFMEMORY;
-  }
-  for (const LineRun &run : zigzag.runs) zigzag.bounds = zigzag.bounds.Union(run.bounds);
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!HasLayer()) return E_UNEXPECTED;
-  const Rect old = m_zigzag.bounds;
-  m_zigzag = std::move(zigzag);
-  RenderLayer(old.Union(m_zigzag.bounds));
-  return S_OK;
+    for (const LineRun &run : zigzag.runs) zigzag.bounds = zigzag.bounds.Union(run.bounds);
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!HasLayer()) return E_UNEXPECTED;
+    const Rect old = m_zigzag.bounds;
+    m_zigzag = std::move(zigzag);
+    RenderLayer(old.Union(m_zigzag.bounds));
+    return S_OK;
+  });
 }
 
 namespace {
@@ -178,36 +177,41 @@ void RunPath(cairo_t *cr, const LineRun &run, At at) {
   }
 }
 
+// Adds the paths of the runs that reach into `damage`.
+template <class At>
+void DamagedRunPaths(cairo_t *cr, const std::vector<LineRun> &runs, const Rect &damage, At at) {
+  for (const LineRun &run : runs) {
+    if (run.bounds.Intersects(damage)) RunPath(cr, run, at);
+  }
+}
+
 }  // namespace
 
 void CDrawEngine::DrawLines(cairo_t *cr, const Rect &damage) const {
-  std::vector<const LineRun *> visible;
   if (!m_line.points.empty() && m_line.bounds.Intersects(damage)) {
     const double zoom = m_line.zoom;
     auto at = [&](std::size_t i, double *x, double *y) {
       *x = Clamped(m_line.points[i].x * zoom) + 0.5;
       *y = Clamped(m_line.points[i].y * zoom) + 0.5;
     };
-    for (const LineRun &run : m_line.runs) {
-      if (run.bounds.Intersects(damage)) visible.push_back(&run);
-    }
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_width(cr, 1.5);
     if (m_lineStyle.dashed) {
       // Dashes of the line colour over black, moving with the ants' phase.
       cairo_set_source_rgb(cr, 0, 0, 0);
-      for (const LineRun *run : visible) RunPath(cr, *run, at);
+      DamagedRunPaths(cr, m_line.runs, damage, at);
       cairo_stroke(cr);
       m_lineStyle.color.Use(cr);
-      for (const LineRun *run : visible) {
-        cairo_set_dash(cr, &kDash, 1, run->startLength + 8 - m_antPhase);
-        RunPath(cr, *run, at);
+      for (const LineRun &run : m_line.runs) {
+        if (!run.bounds.Intersects(damage)) continue;
+        cairo_set_dash(cr, &kDash, 1, run.startLength + 8 - m_antPhase);
+        RunPath(cr, run, at);
         cairo_stroke(cr);
       }
       cairo_set_dash(cr, nullptr, 0, 0);
     } else {
       m_lineStyle.color.Use(cr);
-      for (const LineRun *run : visible) RunPath(cr, *run, at);
+      DamagedRunPaths(cr, m_line.runs, damage, at);
       cairo_stroke(cr);
     }
     for (std::size_t i = 0; i < m_line.points.size(); ++i) {
@@ -228,19 +232,15 @@ void CDrawEngine::DrawLines(cairo_t *cr, const Rect &damage) const {
       *x = Clamped(m_zigzag.vertices[i].x) + 0.5;
       *y = Clamped(m_zigzag.vertices[i].y) + 0.5;
     };
-    visible.clear();
-    for (const LineRun &run : m_zigzag.runs) {
-      if (run.bounds.Intersects(damage)) visible.push_back(&run);
-    }
     // All of the dark rim first, then the colour, so runs join cleanly.
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.6);
     cairo_set_line_width(cr, 4);
-    for (const LineRun *run : visible) RunPath(cr, *run, at);
+    DamagedRunPaths(cr, m_zigzag.runs, damage, at);
     cairo_stroke(cr);
     m_zigzag.color.Use(cr);
     cairo_set_line_width(cr, 2);
-    for (const LineRun *run : visible) RunPath(cr, *run, at);
+    DamagedRunPaths(cr, m_zigzag.runs, damage, at);
     cairo_stroke(cr);
   }
 }

@@ -96,6 +96,11 @@ void CDrawEngine::PrepareCursor(Cursor &cursor) const {
     cairo_surface_flush(image);
     cursor.labelImage.reset(image, cairo_surface_destroy);
   }
+  // A label too long for an image surface is left out.
+  if (cairo_surface_status(cursor.labelImage.get()) != CAIRO_STATUS_SUCCESS) {
+    cursor.labelImage.reset();
+    return;
+  }
   // Below and to the right of the cursor, on whole pixels.
   cursor.labelLeft = static_cast<std::int64_t>(std::floor(cx + reach + 4)) - kPad;
   cursor.labelTop = static_cast<std::int64_t>(std::floor(cy + reach + 4)) - kPad;
@@ -114,23 +119,25 @@ void CDrawEngine::SetCursor(std::optional<Cursor> cursor) {
 
 HRESULT CDrawEngine::DrawBrushCursor(int x, int y, int outerRadius, int innerRadius, int lineWidth,
                                      int color, int shape, int flags, const wchar_t *label) {
-  if (!Usable(x) || !Usable(y) || !UsableSize(outerRadius) || !UsableSize(innerRadius) ||
-      lineWidth < 0 || lineWidth > 256 || (shape != 0 && shape != 1)) {
-    return E_INVALIDARG;
-  }
-  Cursor cursor;
-  cursor.x = x, cursor.y = y;
-  cursor.outerRadius = outerRadius, cursor.innerRadius = innerRadius;
-  cursor.lineWidth = std::max(lineWidth, 1);
-  cursor.color = Color::FromArgb(static_cast<DWORD>(color));
-  cursor.square = shape == 1;
-  cursor.crosshair = (flags & 1) != 0;
-  if (label != nullptr) cursor.label = winplatform::WideToUtf8(label);
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!HasLayer()) return E_UNEXPECTED;
-  PrepareCursor(cursor);
-  SetCursor(std::move(cursor));
-  return S_OK;
+  return Guarded([&]() -> HRESULT {
+    if (!Usable(x) || !Usable(y) || !UsableSize(outerRadius) || !UsableSize(innerRadius) ||
+        lineWidth < 0 || lineWidth > 256 || (shape != 0 && shape != 1)) {
+      return E_INVALIDARG;
+    }
+    Cursor cursor;
+    cursor.x = x, cursor.y = y;
+    cursor.outerRadius = outerRadius, cursor.innerRadius = innerRadius;
+    cursor.lineWidth = std::max(lineWidth, 1);
+    cursor.color = Color::FromArgb(static_cast<DWORD>(color));
+    cursor.square = shape == 1;
+    cursor.crosshair = (flags & 1) != 0;
+    if (label != nullptr) cursor.label = winplatform::WideToUtf8(label);
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!HasLayer()) return E_UNEXPECTED;
+    PrepareCursor(cursor);
+    SetCursor(std::move(cursor));
+    return S_OK;
+  });
 }
 
 HRESULT CDrawEngine::DrawRedEyeCursor(int x, int y, int radius, int flags) {
@@ -190,40 +197,44 @@ HRESULT CDrawEngine::DrawEllipse(int x, int y, int width, int height, int lineWi
 HRESULT CDrawEngine::DrawSpotRemovalEllipse(float centerX, float centerY, float radiusX,
                                             float radiusY, ARGB_COLOR color, int lineWidth,
                                             bool filled, bool centerHandle) {
-  if (!Usable(centerX) || !Usable(centerY) || !UsableSize(radiusX) || !UsableSize(radiusY) ||
-      lineWidth < 0 || lineWidth > 256) {
-    return E_INVALIDARG;
-  }
-  const int line = std::max(lineWidth, 1);
-  const double cx = centerX + 0.5, cy = centerY + 0.5;
-  SpotEllipse spot{centerX,
-                   centerY,
-                   radiusX,
-                   radiusY,
-                   Color::FromArgb(color),
-                   line,
-                   filled,
-                   centerHandle,
-                   Rect::Around(cx - radiusX, cy - radiusY, cx + radiusX, cy + radiusY,
-                                std::max(line / 2.0 + 2, kHandleHalf + 2))};
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!HasLayer()) return E_UNEXPECTED;
-  m_spotEllipses.push_back(spot);
-  RenderLayer(spot.bounds);
-  return S_OK;
+  return Guarded([&]() -> HRESULT {
+    if (!Usable(centerX) || !Usable(centerY) || !UsableSize(radiusX) || !UsableSize(radiusY) ||
+        lineWidth < 0 || lineWidth > 256) {
+      return E_INVALIDARG;
+    }
+    const int line = std::max(lineWidth, 1);
+    const double cx = centerX + 0.5, cy = centerY + 0.5;
+    SpotEllipse spot{centerX,
+                     centerY,
+                     radiusX,
+                     radiusY,
+                     Color::FromArgb(color),
+                     line,
+                     filled,
+                     centerHandle,
+                     Rect::Around(cx - radiusX, cy - radiusY, cx + radiusX, cy + radiusY,
+                                  std::max(line / 2.0 + 2, kHandleHalf + 2))};
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!HasLayer()) return E_UNEXPECTED;
+    m_spotEllipses.push_back(spot);
+    RenderLayer(spot.bounds);
+    return S_OK;
+  });
 }
 
 HRESULT CDrawEngine::DrawArrow(int tipX, int tipY, int angle, ARGB_COLOR color) {
-  if (!Usable(tipX) || !Usable(tipY)) return E_INVALIDARG;
-  const double tx = tipX + 0.5, ty = tipY + 0.5;
-  Arrow arrow{
-      tipX, tipY, angle % 360, Color::FromArgb(color),
-      Rect::Around(tx - kArrowLength, ty - kArrowLength, tx + kArrowLength, ty + kArrowLength, 3)};
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!HasLayer()) return E_UNEXPECTED;
-  m_arrows.push_back(arrow);
-  RenderLayer(arrow.bounds);
-  return S_OK;
+  return Guarded([&]() -> HRESULT {
+    if (!Usable(tipX) || !Usable(tipY)) return E_INVALIDARG;
+    const double tx = tipX + 0.5, ty = tipY + 0.5;
+    Arrow arrow{tipX, tipY, angle % 360, Color::FromArgb(color),
+                Rect::Around(tx - kArrowLength, ty - kArrowLength, tx + kArrowLength,
+                             ty + kArrowLength, 3)};
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!HasLayer()) return E_UNEXPECTED;
+    m_arrows.push_back(arrow);
+    RenderLayer(arrow.bounds);
+    return S_OK;
+  });
 }
 
 HRESULT CDrawEngine::HideAllPoints() {

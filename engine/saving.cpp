@@ -64,32 +64,34 @@ HRESULT WritePng(cairo_surface_t *surface, const std::string &path) {
 }  // namespace
 
 HRESULT CDrawEngine::SaveGraphToImage(const wchar_t *path, const wchar_t *what) {
-  if (path == nullptr || what == nullptr) return E_POINTER;
-  const std::wstring kind(what);
-  if ((kind != L"graph" && kind != L"view") || *path == L'\0') return E_INVALIDARG;
-  // A copy is taken under the lock and written without it.
-  Surface picture;
-  {
-    std::lock_guard<std::mutex> lock(m_lock);
-    const bool graph = kind == L"graph";
-    if (!graph && !m_photo) return E_UNEXPECTED;
-    const int width = graph ? kGraphSize : m_width, height = graph ? kGraphSize : m_height;
-    picture.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-    if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) return E_OUTOFMEMORY;
-    cairo_t *cr = cairo_create(picture.get());
-    cairo_set_source_surface(cr, graph ? m_graph.canvas.get() : m_photo.get(), 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    if (!graph && HasLayer()) {
-      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-      cairo_set_source_surface(cr, m_layer.get(), 0, 0);
+  return Guarded([&]() -> HRESULT {
+    if (path == nullptr || what == nullptr) return E_POINTER;
+    const std::wstring kind(what);
+    if ((kind != L"graph" && kind != L"view") || *path == L'\0') return E_INVALIDARG;
+    // A copy is taken under the lock and written without it.
+    Surface picture;
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      const bool graph = kind == L"graph";
+      if (!graph && !m_photo) return E_UNEXPECTED;
+      const int width = graph ? kGraphSize : m_width, height = graph ? kGraphSize : m_height;
+      picture.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+      if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) return E_OUTOFMEMORY;
+      cairo_t *cr = cairo_create(picture.get());
+      cairo_set_source_surface(cr, graph ? m_graph.canvas.get() : m_photo.get(), 0, 0);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
       cairo_paint(cr);
+      if (!graph && HasLayer()) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_set_source_surface(cr, m_layer.get(), 0, 0);
+        cairo_paint(cr);
+      }
+      const cairo_status_t status = cairo_status(cr);
+      cairo_destroy(cr);
+      if (status != CAIRO_STATUS_SUCCESS) return E_OUTOFMEMORY;
     }
-    const cairo_status_t status = cairo_status(cr);
-    cairo_destroy(cr);
-    if (status != CAIRO_STATUS_SUCCESS) return E_OUTOFMEMORY;
-  }
-  return WritePng(picture.get(), winplatform::WideToUtf8(path));
+    return WritePng(picture.get(), winplatform::WideToUtf8(path));
+  });
 }
 
 }  // namespace drawengine

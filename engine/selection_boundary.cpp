@@ -151,74 +151,77 @@ HRESULT CDrawEngine::ComputeBoundary(const MaskQuery &q, std::vector<MaskPoint> 
 HRESULT CDrawEngine::UpdateSelectionMask(MaskPoint *points, DWORD *count, IImageBuffer *mask,
                                          double zoom, MaskROI region, MaskROI roi, int viewX,
                                          int viewY, int width, int height, bool invert) {
-  if (count == nullptr) return E_POINTER;
-  // A refused query reports no points.
-  auto refuse = [count](HRESULT hr) { return *count = 0, hr; };
-  if (mask == nullptr) return refuse(E_POINTER);
-  if (!std::isfinite(zoom) || zoom <= 0 || zoom > 1 << 16 || width < 1 || height < 1 ||
-      std::isnan(roi.threshold)) {
-    return refuse(E_INVALIDARG);
-  }
-  if (mask->GetBytesPerPixel() != 1) return refuse(E_INVALIDARG);
-  const MaskQuery query{mask, zoom, region, roi, viewX, viewY, width, height, invert};
-  auto copyOut = [&](const std::vector<MaskPoint> &found) {
-    if (points == nullptr) {
-      *count = static_cast<DWORD>(found.size());
-      return;
+  return Guarded([&]() -> HRESULT {
+    if (count == nullptr) return E_POINTER;
+    // A refused query reports no points.
+    auto refuse = [count](HRESULT hr) { return *count = 0, hr; };
+    if (mask == nullptr) return refuse(E_POINTER);
+    if (!std::isfinite(zoom) || zoom <= 0 || zoom > 1 << 16 || width < 1 || height < 1 ||
+        std::isnan(roi.threshold)) {
+      return refuse(E_INVALIDARG);
     }
-    const std::size_t copied = std::min<std::size_t>(*count, found.size());
-    std::copy_n(found.begin(), copied, points);
-    *count = static_cast<DWORD>(copied);
-  };
-  if (points != nullptr) {
-    // The second pass of a query copies what its first pass found.
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_lastQuery && *m_lastQuery == query && m_lastPoints) {
-      copyOut(*m_lastPoints);
-      m_lastQuery.reset();
-      m_lastPoints.reset();
-      return S_OK;
-    }
-  }
-  // Computed without the engine's lock: the mask belongs to the caller.
-  auto found = std::make_shared<std::vector<MaskPoint>>();
-  const HRESULT hr = ComputeBoundary(query, found.get());
-  if (FAILED(hr)) return refuse(hr);
-  std::unique_lock<std::mutex> lock(m_lock);
-  copyOut(*found);
-  // The new boundary replaces the old one where the update looked; where it
-  // did not, the old boundary stays, unless the view moved or zoomed.
-  Boundary next;
-  next.zoom = zoom, next.viewX = viewX, next.viewY = viewY;
-  next.cell = std::clamp(static_cast<int>(std::ceil(zoom)), 1, kMaxCell);
-  const Boundary &base = m_pendingBoundary ? *m_pendingBoundary : m_boundary;
-  const Rect area = RectOf(region).Intersect(RectOf(roi)).Intersect({0, 0, width, height});
-  if (base.zoom == zoom && base.viewX == viewX && base.viewY == viewY && !area.Empty()) {
-    const Rect looked{viewX + static_cast<std::int64_t>(std::floor(area.x0 * zoom)),
-                      viewY + static_cast<std::int64_t>(std::floor(area.y0 * zoom)),
-                      viewX + static_cast<std::int64_t>(std::floor((area.x1 - 1) * zoom)) + 1,
-                      viewY + static_cast<std::int64_t>(std::floor((area.y1 - 1) * zoom)) + 1};
-    std::vector<MaskPoint> kept;
-    for (const MaskPoint &p : base.points) {
-      if (p.x < looked.x0 || p.x >= looked.x1 || p.y < looked.y0 || p.y >= looked.y1) {
-        kept.push_back(p);
+    if (mask->GetBytesPerPixel() != 1) return refuse(E_INVALIDARG);
+    const MaskQuery query{mask, zoom, region, roi, viewX, viewY, width, height, invert};
+    auto copyOut = [&](const std::vector<MaskPoint> &found) {
+      if (points == nullptr) {
+        *count = static_cast<DWORD>(found.size());
+        return;
+      }
+      const std::size_t copied = std::min<std::size_t>(*count, found.size());
+      std::copy_n(found.begin(), copied, points);
+      *count = static_cast<DWORD>(copied);
+    };
+    if (points != nullptr) {
+      // The second pass of a query copies what its first pass found.
+      std::lock_guard<std::mutex> lock(m_lock);
+      if (m_lastQuery && *m_lastQuery == query && m_lastPoints) {
+        copyOut(*m_lastPoints);
+        m_lastQuery.reset();
+        m_lastPoints.reset();
+        return S_OK;
       }
     }
-    next.points.resize(kept.size() + found->size());
-    std::merge(
-        kept.begin(), kept.end(), found->begin(), found->end(), next.points.begin(),
-        [](const MaskPoint &a, const MaskPoint &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
-  } else {
-    next.points = *found;
-  }
-  for (const MaskPoint &p : next.points) {
-    next.bounds = next.bounds.Union({p.x, p.y, p.x + next.cell, p.y + next.cell});
-  }
-  m_pendingBoundary = std::move(next);
-  m_lastQuery = query;
-  m_lastPoints = std::move(found);
-  PostMaskUpdate(lock);
-  return S_OK;
+    // Computed without the engine's lock: the mask belongs to the caller.
+    auto found = std::make_shared<std::vector<MaskPoint>>();
+    const HRESULT hr = ComputeBoundary(query, found.get());
+    if (FAILED(hr)) return refuse(hr);
+    std::unique_lock<std::mutex> lock(m_lock);
+    copyOut(*found);
+    // The new boundary replaces the old one where the update looked; where it
+    // did not, the old boundary stays, unless the view moved or zoomed.
+    Boundary next;
+    next.zoom = zoom, next.viewX = viewX, next.viewY = viewY;
+    next.cell = std::clamp(static_cast<int>(std::ceil(zoom)), 1, kMaxCell);
+    const Boundary &base = m_pendingBoundary ? *m_pendingBoundary : m_boundary;
+    const Rect area = RectOf(region).Intersect(RectOf(roi)).Intersect({0, 0, width, height});
+    if (base.zoom == zoom && base.viewX == viewX && base.viewY == viewY && !area.Empty()) {
+      const Rect looked{viewX + static_cast<std::int64_t>(std::floor(area.x0 * zoom)),
+                        viewY + static_cast<std::int64_t>(std::floor(area.y0 * zoom)),
+                        viewX + static_cast<std::int64_t>(std::floor((area.x1 - 1) * zoom)) + 1,
+                        viewY + static_cast<std::int64_t>(std::floor((area.y1 - 1) * zoom)) + 1};
+      std::vector<MaskPoint> kept;
+      for (const MaskPoint &p : base.points) {
+        if (p.x < looked.x0 || p.x >= looked.x1 || p.y < looked.y0 || p.y >= looked.y1) {
+          kept.push_back(p);
+        }
+      }
+      next.points.resize(kept.size() + found->size());
+      std::merge(kept.begin(), kept.end(), found->begin(), found->end(), next.points.begin(),
+                 [](const MaskPoint &a, const MaskPoint &b) {
+                   return a.y != b.y ? a.y < b.y : a.x < b.x;
+                 });
+    } else {
+      next.points = *found;
+    }
+    for (const MaskPoint &p : next.points) {
+      next.bounds = next.bounds.Union({p.x, p.y, p.x + next.cell, p.y + next.cell});
+    }
+    m_pendingBoundary = std::move(next);
+    m_lastQuery = query;
+    m_lastPoints = std::move(found);
+    PostMaskUpdate(lock);
+    return S_OK;
+  });
 }
 
 void CDrawEngine::ApplyPendingBoundary() {

@@ -80,6 +80,12 @@ TEST_F(ViewTest, CursorLabelIsDrawnBesideTheCursor) {
     for (int x = 30; x < 120; ++x) labelled += view.at(x, y) == kGreen;
   }
   EXPECT_GT(labelled, 20);
+  // A label too long for any picture is left out; the cursor is still drawn.
+  const std::wstring endless(20000, L'W');
+  ASSERT_EQ(engine->DrawBrushCursor(20, 20, 8, 0, 3, kRed, 0, 0, endless.c_str()), S_OK);
+  view = Saved("view");
+  EXPECT_EQ(view.at(28, 20), kRed);
+  EXPECT_EQ(view.at(40, 35), kPhoto);
 }
 
 TEST_F(ViewTest, CursorArgumentsItCannotUseAreRefused) {
