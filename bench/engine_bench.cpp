@@ -53,9 +53,8 @@ IDrawEngine *CreateEngine(const char *library) {
   if (handle == nullptr) return nullptr;
   auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(dlsym(handle, "DllGetClassObject"));
   IClassFactory *factory = nullptr;
-  if (getClassObject == nullptr ||
-      FAILED(getClassObject(CLSID_DrawEngine, IID_IClassFactory,
-                            reinterpret_cast<void **>(&factory)))) {
+  if (getClassObject == nullptr || FAILED(getClassObject(CLSID_DrawEngine, IID_IClassFactory,
+                                                         reinterpret_cast<void **>(&factory)))) {
     return nullptr;
   }
   IDrawEngine *engine = nullptr;
@@ -129,8 +128,8 @@ void CursorMove(IDrawEngine *engine, int rounds) {
 
   const Timing move = Measure(
       [&](int i) {
-        engine->DrawBrushCursor(300 + (i * 7) % 1300, 300 + (i * 3) % 500, 40, 20, 2, 0xFFFFFFFF,
-                                0, 1, L"Brush 80");
+        engine->DrawBrushCursor(300 + (i * 7) % 1300, 300 + (i * 3) % 500, 40, 20, 2, 0xFFFFFFFF, 0,
+                                1, L"Brush 80");
       },
       200, rounds);
   const Timing full = Measure([&](int) { engine->AddIrregularLineBGImgShift(); }, 5, rounds);
@@ -162,8 +161,7 @@ void MaskUpdate(IDrawEngine *engine, int rounds) {
   const Timing update = Measure(
       [&](int) {
         DWORD count = 0;
-        engine->UpdateSelectionMask(nullptr, &count, &mask, 1, all, all, 0, 0, kSide, kSide,
-                                    false);
+        engine->UpdateSelectionMask(nullptr, &count, &mask, 1, all, all, 0, 0, kSide, kSide, false);
         points.assign(count, MaskPoint{0, 0, 0});
         engine->UpdateSelectionMask(points.data(), &count, &mask, 1, all, all, 0, 0, kSide, kSide,
                                     false);
@@ -171,10 +169,8 @@ void MaskUpdate(IDrawEngine *engine, int rounds) {
       },
       3, rounds);
   const Timing floor = Measure(
-      [&](int) {
-        sink = sink + CountAbove(mask.Pixels().data(), mask.Pixels().size(), 127);
-      },
-      3, rounds);
+      [&](int) { sink = sink + CountAbove(mask.Pixels().data(), mask.Pixels().size(), 127); }, 3,
+      rounds);
   std::printf("Selection-mask update on a %d x %d mask (%zu boundary points)\n", kSide, kSide,
               points.size());
   Row("UpdateSelectionMask, both passes", update);
