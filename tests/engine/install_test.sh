@@ -2,10 +2,13 @@
 # make install, staged: installs the build tree under a temporary DESTDIR
 # with PREFIX /opt/scrivant, checks the system registry file it wrote, and
 # runs the installed modules, which must reach the installed engine.
-#   install_test.sh BUILD_DIR PYTHON
+#   install_test.sh BUILD_DIR PYTHON [VARIABLE=VALUE...]
+# The settings after PYTHON are for the interpreter only (the sanitizer
+# build's preloaded runtime).
 set -euo pipefail
 build=$1
 python=$2
+shift 2
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 
@@ -23,7 +26,7 @@ grep -qF '@="/opt/scrivant/lib/scrivant/lib/libdrawengine.so"' "$registry" ||
 
 # Run from the staging folder: the same registration, with the path as staged.
 sed "s|/opt/scrivant|$root|" "$registry" >"$stage/staged.reg"
-answer=$(SCRIVANT_REGISTRY_FILE=$stage/staged.reg PYTHONPATH=$root/lib/scrivant/python \
+answer=$(env "$@" SCRIVANT_REGISTRY_FILE=$stage/staged.reg PYTHONPATH=$root/lib/scrivant/python \
   "$python" -c '
 import Host, Scrivant
 Host.CoInitialize()

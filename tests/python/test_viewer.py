@@ -74,9 +74,15 @@ class ViewerTest(unittest.TestCase):
         import shutil
         folder = tempfile.mkdtemp(prefix="scrivant-viewer-test-")
         self.addCleanup(shutil.rmtree, folder)
-        process = subprocess.Popen(
-            ["xvfb-run", "-a", sys.executable, os.path.abspath(__file__), "--under-x", folder],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # A preloaded library (the sanitizer build's) is for the interpreter,
+        # not for the X server that xvfb-run starts.
+        environment = dict(os.environ)
+        preload = environment.pop("LD_PRELOAD", None)
+        child = [sys.executable, os.path.abspath(__file__), "--under-x", folder]
+        if preload:
+            child = ["env", "LD_PRELOAD=" + preload] + child
+        process = subprocess.Popen(["xvfb-run", "-a"] + child, env=environment,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         output, errors = process.communicate()
         self.assertEqual(process.returncode, 0, errors)
         seen = json.loads(output.splitlines()[-1])
