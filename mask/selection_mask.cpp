@@ -77,16 +77,17 @@ bool Scrivant::SetUpdateMaskCB(PyObject *callable) {
   // no Python thread yet runs without one, and a notice would then run
   // Python alongside this thread.
   if (!unregister) PyEval_InitThreads();
-  // The engine may wait for a notice in progress, which needs the lock.
+  // The engine may wait for a notice in progress, which needs the lock. The
+  // engine pointer is read again: dropping the old callable may have run
+  // Python code that uninitialised this object, and then nothing registers.
   Scrivant *context = this;
-  CallEngineUnlocked(m_pDrawEngine, [&](IDrawEngine &engine) {
+  return CallEngineUnlocked(m_pDrawEngine, [&](IDrawEngine &engine) {
     if (unregister) {
       engine.SetUpdateMaskCB(nullptr, nullptr);
     } else {
       engine.SetUpdateMaskCB(&Scrivant::m_fnMaskUpdatedCB, context);
     }
   });
-  return true;
 }
 
 int Scrivant::m_fnMaskUpdatedCB(void *pCallBackPara, int value) {

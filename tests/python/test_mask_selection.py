@@ -219,6 +219,23 @@ class NoticeTest(EngineTestCase):
         self.assertEqual(sys.getrefcount(callable_), held)
         self.assertEqual(self.calls(), [])
 
+    def test_an_old_callable_whose_release_uninitialises_the_object(self):
+        class Uninitialising(object):
+            def __init__(self, view):
+                self.view = view
+
+            def __call__(self, *args):
+                pass
+
+            def __del__(self):
+                self.view.Uninitialize()
+
+        self.view.SetUpdateMaskCB(Uninitialising(self.view))
+        self.calls()
+        self.assertIs(self.view.SetUpdateMaskCB(self.record), False)
+        # Only the unregistration of the Uninitialize; nothing registers.
+        self.assertEqual(self.calls(), [("SetUpdateMaskCB", [None, None])])
+
     def test_a_callable_that_raises_does_not_disturb_the_engine_thread(self):
         def fail(*args):
             self.received.append(args)
