@@ -7,7 +7,7 @@
 #include <atomic>
 #include <utility>
 
-#include "platform/com/objbase.h"
+#include "platform/com/class_factory.h"
 #include "scrivant/draw_engine.h"
 
 namespace {
@@ -97,34 +97,7 @@ class NullDrawEngine final : public IDrawEngine {
   std::atomic<ULONG> m_references{1};
 };
 
-// One class object for the module's lifetime; never destroyed.
-class NullEngineFactory final : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppvObject) override {
-    if (ppvObject == nullptr) return E_POINTER;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IClassFactory)) {
-      *ppvObject = nullptr;
-      return E_NOINTERFACE;
-    }
-    *ppvObject = static_cast<IClassFactory *>(this);
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *outer, REFIID riid,
-                                           void **ppvObject) override {
-    if (ppvObject == nullptr) return E_POINTER;
-    *ppvObject = nullptr;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    NullDrawEngine *engine = new NullDrawEngine();
-    const HRESULT result = engine->QueryInterface(riid, ppvObject);
-    engine->Release();
-    return result;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-};
-
-NullEngineFactory g_factory;
+ClassFactory<NullDrawEngine> g_factory;
 DWORD g_cookie = 0;
 
 PyObject *Register(PyObject *, PyObject *) {
