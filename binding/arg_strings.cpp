@@ -1,5 +1,7 @@
 #include "binding/arg_strings.h"
 
+#include <string.h>  // explicit_bzero
+
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -67,11 +69,22 @@ Outcome StringWithLength::Load(PyObject *object) {
 Outcome PrivateStringWithLength::Load(PyObject *object) {
   const Outcome outcome = StringWithLength::Load(object);
   if (outcome != Outcome::kAccepted || m_text == nullptr) return outcome;
+  WipeCopy();
   const std::size_t size = static_cast<std::size_t>(m_length);
   m_copy.reset(new char[size + 1]);
+  m_copySize = size + 1;
   std::memcpy(m_copy.get(), m_text, size);
   m_copy[size] = '\0';
   return outcome;
+}
+
+PrivateStringWithLength::~PrivateStringWithLength() { WipeCopy(); }
+
+void PrivateStringWithLength::WipeCopy() {
+  // A plain memset before the free is a dead store the optimiser may remove.
+  if (m_copy) explicit_bzero(m_copy.get(), m_copySize);
+  m_copy.reset();
+  m_copySize = 0;
 }
 
 WideConstText::Copy::Copy(std::wstring value) : text(std::move(value)) { ++g_liveWideCopies; }

@@ -1,6 +1,7 @@
 // Text kinds: char * (with or without its length) and the two wide kinds.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -39,13 +40,21 @@ struct StringWithLength {
 
 // As StringWithLength, but the method receives a private, zero-terminated
 // copy of the bytes, freed after the call: for methods that write into the
-// buffer they are given, which must never be a Python string's storage.
+// buffer they are given, which must never be a Python string's storage. The
+// copy may hold secrets (InitBuffer's photo): it is wiped before it is freed,
+// whatever the method did with it, by a write the compiler may not drop.
 struct PrivateStringWithLength : StringWithLength {
+  PrivateStringWithLength() = default;
+  ~PrivateStringWithLength();
+  PrivateStringWithLength(const PrivateStringWithLength &) = delete;
+  PrivateStringWithLength &operator=(const PrivateStringWithLength &) = delete;
   Outcome Load(PyObject *object);
   std::tuple<char *, int> Params() const { return {m_copy.get(), m_length}; }
 
  private:
+  void WipeCopy();
   std::unique_ptr<char[]> m_copy;
+  std::size_t m_copySize = 0;  // the bytes and their terminator
 };
 
 // unicode, or a str decoded with the default encoding, as a new

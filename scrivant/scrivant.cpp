@@ -1,6 +1,7 @@
 #include "scrivant/scrivant.h"
 
-#include <cstring>
+#include <string.h>  // explicit_bzero
+
 #include <utility>
 
 #include "callback/py_gil_guard.h"
@@ -64,8 +65,9 @@ HRESULT Scrivant::InitBuffer(char *buffer, int length, int width, int height, ch
   if (m_pDrawEngine == nullptr || buffer == nullptr) return E_FAIL;
   const HRESULT result = m_pDrawEngine->InitBuffer(buffer, length, width, height, format);
   // The buffer is wiped whatever the engine answered: the engine keeps its
-  // own copy of what it needs.
-  if (length > 0) std::memset(buffer, 0, static_cast<size_t>(length));
+  // own copy of what it needs. The buffer is often about to be freed, and a
+  // plain memset before a free may be removed as a dead store.
+  if (length > 0) explicit_bzero(buffer, static_cast<size_t>(length));
   return result;
 }
 
