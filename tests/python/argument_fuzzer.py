@@ -44,6 +44,9 @@ COUNT_MESSAGE = re.compile(r"expected (?:at least |at most )?(\d+) arguments?, g
 REFUSAL_MESSAGE = re.compile(r"^in method '[^']*', argument \d+ of type '[^']*'$")
 OVERLOAD_MESSAGE = "Wrong number of arguments for overloaded function"
 PROTOTYPE = re.compile(r"^\s+\w+\((.*)\)$")
+# The text of a pointer object to a plain array.
+ARRAY_POINTER = re.compile(
+    r"of type '(unsigned )?(char|short|int|long|long long|float|double|wchar_t) \*'")
 # Text that never names a folder: saved files land in the child's own folder.
 ALPHABET = "abcXYZ019 ._-\0\x7f\x80\xff"
 WORDS = ["graph", "view", "BGRA", "GRAY", "out.png", ""]
@@ -254,8 +257,12 @@ class Values(object):
         if pool is None:
             return None
         r = self.rng.random()
-        if r < 0.1:
+        if r < 0.1 or (pool.is_array(self.rng) and r < 0.6):
             return pool.freed(self.rng)
+        if pool.is_array(self.rng):
+            # A live array carries no length: a count beyond it, which the
+            # functions cannot see, would be the caller's fault.
+            return self.rng.choice([None, pool.bare()])
         item = pool.live(self.rng)
         return item if r < 0.6 else getattr(item, "this", item)
 
@@ -342,6 +349,15 @@ class Pool(object):
         self.destroy = destroy
         self.items = []
         self.freed_items = []
+        self.array = None
+
+    def is_array(self, rng):
+        """Whether the class wraps a plain array (an int * or the like)
+        rather than an object."""
+        if self.array is None:
+            this = self.live(rng).this
+            self.array = bool(ARRAY_POINTER.search(repr(this)))
+        return self.array
 
     def make(self, rng):
         Host.CoInitialize()  # a fuzzed CoUninitialize may have left the apartment
@@ -396,7 +412,7 @@ def prepare_view(view, rng):
 # What the proxy constructors are given, tried in turn.
 CONSTRUCTOR_ARGUMENTS = [
     lambda rng: rng.randint(1, 8),
-    lambda rng: [rng.randint(0, 300) for _ in xrange(rng.choice([1, 4, 256]))],
+    lambda rng: [rng.randint(0, 300) for _ in xrange(256)],  # as many as a histogram's bins
     lambda rng: "text",
     lambda rng: u"text",
     lambda rng: (1, 2, 3, 4),
@@ -568,6 +584,12 @@ def learn(runner, fn, values, pools, sentinel):
                 value = plain_value(kind, values)
                 if runner.call(fn.name, fn.function, tuple(prefix) + (value,) + rest).key() != base:
                     passing.add(kind)
+                elif rest and base[0] == "TypeError" and not REFUSAL_MESSAGE.match(base[1]):
+                    # A refusal that names no argument ("Unicode string
+                    # expected") may come from a later one: fill those too.
+                    same = (value,) + tuple(plain_value(kind, values) for _ in rest)
+                    if runner.call(fn.name, fn.function, tuple(prefix) + same).key() != base:
+                        passing.add(kind)
             accepted.append(passing or None)
             prefix.append(plain_value(sorted(passing)[0], values) if passing else sentinel)
         fn.forms[count] = accepted
