@@ -27,8 +27,10 @@ build: configure
 demo: build
 	@scripts/run-demo.sh $(BUILD_DIR)
 
+# Every test, then every test again in the sanitizer build (make sanitize).
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory sanitize
 
 # The fuzz targets, built with clang and libFuzzer in their own tree, each run
 # for FUZZ_SECONDS (scripts/run-fuzz.sh).
