@@ -1,70 +1,44 @@
 #include "binding/arg_numbers.h"
 
-#include <cfloat>
-#include <climits>
-#include <optional>
-
 namespace binding {
-namespace {
 
-// The value of an int or long within the int range; errors are cleared.
-std::optional<int> ReadInt(PyObject *object) {
-  long value = 0;
+bool ReadIntSlow(PyObject *object, int *value) {
+  long number = 0;
   if (PyInt_Check(object)) {
-    value = PyInt_AS_LONG(object);
+    number = PyInt_AS_LONG(object);
   } else if (PyLong_Check(object)) {
-    value = PyLong_AsLong(object);
-    if (value == -1 && PyErr_Occurred()) {
+    // Overflow is reported through the flag, not as an exception.
+    int overflow = 0;
+    number = PyLong_AsLongAndOverflow(object, &overflow);
+    if (overflow != 0) return false;
+    if (number == -1 && PyErr_Occurred()) {
       PyErr_Clear();
-      return std::nullopt;
+      return false;
     }
   } else {
-    return std::nullopt;
+    return false;
   }
-  if (value < INT_MIN || value > INT_MAX) return std::nullopt;
-  return static_cast<int>(value);
+  if (number < INT_MIN || number > INT_MAX) return false;
+  *value = static_cast<int>(number);
+  return true;
 }
 
-std::optional<double> ReadDouble(PyObject *object) {
-  if (PyFloat_Check(object)) return PyFloat_AS_DOUBLE(object);
-  if (PyInt_Check(object)) return static_cast<double>(PyInt_AS_LONG(object));
-  if (PyLong_Check(object)) {
-    const double value = PyLong_AsDouble(object);
-    if (value == -1.0 && PyErr_Occurred()) {
+bool ReadDoubleSlow(PyObject *object, double *value) {
+  if (PyFloat_Check(object)) {
+    *value = PyFloat_AS_DOUBLE(object);
+  } else if (PyInt_Check(object)) {
+    *value = static_cast<double>(PyInt_AS_LONG(object));
+  } else if (PyLong_Check(object)) {
+    const double number = PyLong_AsDouble(object);
+    if (number == -1.0 && PyErr_Occurred()) {
       PyErr_Clear();
-      return std::nullopt;
+      return false;
     }
-    return value;
+    *value = number;
+  } else {
+    return false;
   }
-  return std::nullopt;
-}
-
-}  // namespace
-
-bool Int::Check(PyObject *object) { return ReadInt(object).has_value(); }
-
-Outcome Int::Load(PyObject *object) { return Store(ReadInt(object)); }
-
-bool Bool::Check(PyObject *object) {
-  return object == Py_True || object == Py_False || Int::Check(object);
-}
-
-Outcome Bool::Load(PyObject *object) {
-  if (object == Py_True || object == Py_False) return Store(object == Py_True);
-  const std::optional<int> value = ReadInt(object);
-  return Store(value ? std::optional<bool>(*value != 0) : std::nullopt);
-}
-
-bool Double::Check(PyObject *object) { return ReadDouble(object).has_value(); }
-
-Outcome Double::Load(PyObject *object) { return Store(ReadDouble(object)); }
-
-bool Float::Check(PyObject *object) { return Double::Check(object); }
-
-Outcome Float::Load(PyObject *object) {
-  const std::optional<double> value = ReadDouble(object);
-  if (value && (*value < -FLT_MAX || *value > FLT_MAX)) return Outcome::kOutOfRange;
-  return Store(value ? std::optional<float>(static_cast<float>(*value)) : std::nullopt);
+  return true;
 }
 
 }  // namespace binding

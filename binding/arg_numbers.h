@@ -1,12 +1,45 @@
 // Number kinds: int (32-bit signed), bool, double and float.
+//
+// The kinds are read on every call, so the common case of each (an int
+// object, a float object, True or False) is decided inline without a call
+// into the interpreter or an exception; every other object goes the general
+// way (arg_numbers.cpp), which accepts and refuses exactly as before.
 #pragma once
 
-#include <optional>
+#include <Python.h>
+
+#include <cfloat>
+#include <climits>
 #include <tuple>
 
 #include "binding/arg_kind.h"
 
 namespace binding {
+
+// The general readers: true with *value set when the object reads; never
+// leave a Python error.
+bool ReadIntSlow(PyObject *object, int *value);
+bool ReadDoubleSlow(PyObject *object, double *value);
+
+// An int or long within the int range.
+inline bool ReadInt(PyObject *object, int *value) {
+  if (PyInt_CheckExact(object)) {
+    const long number = PyInt_AS_LONG(object);
+    if (number < INT_MIN || number > INT_MAX) return false;
+    *value = static_cast<int>(number);
+    return true;
+  }
+  return ReadIntSlow(object, value);
+}
+
+// A float (subclasses included), int or long that a double can hold.
+inline bool ReadDouble(PyObject *object, double *value) {
+  if (PyFloat_CheckExact(object)) {
+    *value = PyFloat_AS_DOUBLE(object);
+    return true;
+  }
+  return ReadDoubleSlow(object, value);
+}
 
 // What the number kinds share: one Python argument read into one value.
 template <class T>
@@ -15,12 +48,7 @@ struct Number {
   std::tuple<T> Params() const { return {m_value}; }
 
  protected:
-  // Keeps the value that was read; refuses when there is none.
-  Outcome Store(const std::optional<T> &value) {
-    if (!value) return Outcome::kRefused;
-    m_value = *value;
-    return Outcome::kAccepted;
-  }
+  static Outcome AcceptedIf(bool read) { return read ? Outcome::kAccepted : Outcome::kRefused; }
 
   T m_value{};
 };
@@ -28,30 +56,53 @@ struct Number {
 // An int or bool, or a long within the 32-bit signed range.
 struct Int : Number<int> {
   static constexpr const char *kTypeName = "int";
-  static bool Check(PyObject *object);
-  Outcome Load(PyObject *object);
+  static bool Check(PyObject *object) {
+    int unused = 0;
+    return ReadInt(object, &unused);
+  }
+  Outcome Load(PyObject *object) { return AcceptedIf(ReadInt(object, &m_value)); }
 };
 
 // True or False, or anything Int accepts (true when not zero).
 struct Bool : Number<bool> {
   static constexpr const char *kTypeName = "bool";
-  static bool Check(PyObject *object);
-  Outcome Load(PyObject *object);
+  static bool Check(PyObject *object) {
+    return object == Py_True || object == Py_False || Int::Check(object);
+  }
+  Outcome Load(PyObject *object) {
+    if (object == Py_True || object == Py_False) {
+      m_value = object == Py_True;
+      return Outcome::kAccepted;
+    }
+    int value = 0;
+    if (!ReadInt(object, &value)) return Outcome::kRefused;
+    m_value = value != 0;
+    return Outcome::kAccepted;
+  }
 };
 
 // A float (subclasses included), int or long that a double can hold.
 struct Double : Number<double> {
   static constexpr const char *kTypeName = "double";
-  static bool Check(PyObject *object);
-  Outcome Load(PyObject *object);
+  static bool Check(PyObject *object) {
+    double unused = 0;
+    return ReadDouble(object, &unused);
+  }
+  Outcome Load(PyObject *object) { return AcceptedIf(ReadDouble(object, &m_value)); }
 };
 
 // As Double, narrowed to float; finite values beyond the float range and the
 // infinities are out of range, NaN passes.
 struct Float : Number<float> {
   static constexpr const char *kTypeName = "float";
-  static bool Check(PyObject *object);
-  Outcome Load(PyObject *object);
+  static bool Check(PyObject *object) { return Double::Check(object); }
+  Outcome Load(PyObject *object) {
+    double value = 0;
+    if (!ReadDouble(object, &value)) return Outcome::kRefused;
+    if (value < -FLT_MAX || value > FLT_MAX) return Outcome::kOutOfRange;
+    m_value = static_cast<float>(value);
+    return Outcome::kAccepted;
+  }
 };
 
 }  // namespace binding

@@ -2,8 +2,9 @@
 // convertible to it), from an object carrying one under "this", or null from
 // None. Wrapped<T> names the record.
 //
-// Each of them remembers the pointer object it matched, holding a reference
-// to it for the call, and gives it to the hooks that the wrapper calls
+// Each of them remembers the pointer object it matched, alive for the call
+// (the argument tuple holds one given as it is; the kind holds a reference to
+// one found through "this"), and gives it to the hooks that the wrapper calls
 // (wrapper.h):
 //   Source()      the matched pointer object; null for None
 //   BeforeCall()  refuses the argument when the matched pointer object's
@@ -31,6 +32,7 @@
 
 #include "binding/arg_kind.h"
 #include "binding/pointer_conversion.h"
+#include "binding/pointer_object.h"
 #include "binding/record_of.h"
 #include "callback/py_ref.h"
 
@@ -40,29 +42,56 @@ template <class T, bool kDisown = false>
 struct Ptr {
   static constexpr const char *kTypeName = Wrapped<T>::kType.str;
   static constexpr int kArgs = 1;
-  static bool Check(PyObject *object) { return CanConvertPointer(object, RecordOf<T>()); }
+  static bool Check(PyObject *object) {
+    return OwnPointerOfType(object) != nullptr || CanConvertPointer(object, RecordOf<T>());
+  }
   Outcome Load(PyObject *object) {
     void *address = nullptr;
-    if (!ConvertPointer(object, RecordOf<T>(), &address, kDisown, &m_source)) {
-      return Outcome::kRefused;
+    if (PointerObject *pointer = OwnPointerOfType(object)) {
+      // The argument tuple holds the pointer object for the whole call.
+      if (kDisown) pointer->own = 0;
+      m_source = pointer;
+      address = pointer->ptr;
+    } else if (PointerObject *carried = CarriedOwnPointer(object, RecordOf<T>())) {
+      // Later arguments may run Python code that drops the proxy's "this".
+      m_carried = PyRef::Borrow(reinterpret_cast<PyObject *>(carried));
+      if (kDisown) carried->own = 0;
+      m_source = carried;
+      address = carried->ptr;
+    } else {
+      if (!ConvertPointer(object, RecordOf<T>(), &address, kDisown, &m_carried)) {
+        return Outcome::kRefused;
+      }
+      m_source = AsPointerObject(m_carried.get());
     }
-    m_sourceAddress = m_source ? Source()->ptr : nullptr;
+    m_sourceAddress = m_source ? m_source->ptr : nullptr;
     m_pointer = address != nullptr ? Wrapped<T>::FromAddress(address) : nullptr;
     return Outcome::kAccepted;
   }
   Outcome BeforeCall() {
-    return m_source && Source()->ptr != m_sourceAddress ? Outcome::kRefused : Outcome::kAccepted;
+    return m_source && m_source->ptr != m_sourceAddress ? Outcome::kRefused : Outcome::kAccepted;
   }
   std::tuple<T *> Params() const { return {m_pointer}; }
 
-  PointerObject *Source() const { return reinterpret_cast<PointerObject *>(m_source.get()); }
+  PointerObject *Source() const { return m_source; }
 
  protected:
   T *m_pointer = nullptr;
 
  private:
-  PyRef m_source;
-  void *m_sourceAddress = nullptr;  // the source's address when it matched
+  // The common case, decided inline: one of our own pointer objects, given
+  // as it is, whose record is the expected one (what ConvertPointer finds
+  // first for it).
+  static PointerObject *OwnPointerOfType(PyObject *object) {
+    if (!IsOwnPointerObject(object)) return nullptr;
+    PointerObject *pointer = AsPointerObject(object);
+    TypeRecord *expected = RecordOf<T>();
+    return expected != nullptr && pointer->ty == expected ? pointer : nullptr;
+  }
+
+  PointerObject *m_source = nullptr;  // the matched pointer object; null for None
+  PyRef m_carried;                    // holds it when it came through "this"
+  void *m_sourceAddress = nullptr;    // the source's address when it matched
 };
 
 // The object a method is called on: as Ptr, but a null object (None, or a

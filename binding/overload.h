@@ -12,7 +12,9 @@ template <class Mismatch, class... Forms>
 struct Overloaded {
   static PyObject *Run(const char *function, PyObject *args) {
     if (PyTuple_Check(args)) {
-      const Py_ssize_t count = PyObject_Size(args);
+      // A subclass of tuple may count its items its own way.
+      const Py_ssize_t count =
+          PyTuple_CheckExact(args) ? PyTuple_GET_SIZE(args) : PyObject_Size(args);
       PyObject *result = nullptr;
       const bool ran = (TryForm<Forms>(function, args, count, &result) || ...);
       if (ran) return result;

@@ -1,5 +1,7 @@
 #include "binding/pointer_conversion.h"
 
+#include <utility>
+
 #include "binding/pointer_object.h"
 #include "binding/shared_type_list.h"
 #include "callback/py_ref.h"
@@ -31,19 +33,29 @@ bool TypeLacksThis(PyTypeObject *type) {
   return true;
 }
 
+// The dictionary slot of an instance whose type reads attributes the generic
+// way and defines no "this" of its own (the case of a proxy instance), else
+// null.
+PyObject **PlainInstanceDict(PyObject *object) {
+  PyTypeObject *type = Py_TYPE(object);
+  if (type->tp_getattro != PyObject_GenericGetAttr || !TypeLacksThis(type)) return nullptr;
+  // An instance of a class made in Python keeps its dictionary at a fixed
+  // offset; other layouts are left to the interpreter.
+  return type->tp_dictoffset > 0
+             ? reinterpret_cast<PyObject **>(reinterpret_cast<char *>(object) + type->tp_dictoffset)
+             : _PyObject_GetDictPtr(object);
+}
+
 // The attribute "this" of `object` (a new reference), or null with an error
 // set. A proxy instance keeps it in its own dictionary: when its type reads
 // attributes the generic way and defines no "this" of its own, the
 // dictionary's entry is the attribute, found without the full lookup.
 PyObject *GetThis(PyObject *object) {
-  PyTypeObject *type = Py_TYPE(object);
-  if (type->tp_getattro == PyObject_GenericGetAttr && TypeLacksThis(type)) {
-    PyObject **dict = _PyObject_GetDictPtr(object);
-    if (dict != nullptr && *dict != nullptr) {
-      if (PyObject *value = PyDict_GetItem(*dict, ThisName())) {
-        Py_INCREF(value);
-        return value;
-      }
+  PyObject **dict = PlainInstanceDict(object);
+  if (dict != nullptr && *dict != nullptr) {
+    if (PyObject *value = PyDict_GetItem(*dict, ThisName())) {
+      Py_INCREF(value);
+      return value;
     }
   }
   return PyObject_GetAttr(object, ThisName());
@@ -93,6 +105,17 @@ PointerObject *MatchType(PyObject *found, TypeRecord *expected, void **address) 
 
 }  // namespace
 
+PointerObject *CarriedOwnPointer(PyObject *object, TypeRecord *expected) {
+  // A pointer object stands for itself, whatever it holds.
+  if (expected == nullptr || IsPointerObject(object)) return nullptr;
+  PyObject **dict = PlainInstanceDict(object);
+  if (dict == nullptr || *dict == nullptr || ThisName() == nullptr) return nullptr;
+  PyObject *value = PyDict_GetItem(*dict, ThisName());
+  if (value == nullptr || !IsOwnPointerObject(value)) return nullptr;
+  PointerObject *pointer = AsPointerObject(value);
+  return pointer->ty == expected ? pointer : nullptr;
+}
+
 bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address, bool disown,
                     PyRef *matched) {
   if (object == Py_None) {
@@ -101,18 +124,17 @@ bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address, bool
     return true;
   }
   if (expected == nullptr) return false;
-  auto match = [&](PyObject *found) {
-    PointerObject *pointer = MatchType(found, expected, address);
-    if (pointer == nullptr) return false;
-    if (disown) pointer->own = 0;
-    if (matched != nullptr) *matched = PyRef::Borrow(reinterpret_cast<PyObject *>(pointer));
-    return true;
-  };
-  // A pointer object given as it is needs no reference of its own: the
-  // caller's arguments keep it alive.
-  if (IsPointerObject(object)) return match(object);
-  PyRef found = FindCarriedPointerObject(object);
-  return found && match(found.get());
+  PyRef found = IsPointerObject(object) ? PyRef::Borrow(object) : FindCarriedPointerObject(object);
+  if (!found) return false;
+  PointerObject *pointer = MatchType(found.get(), expected, address);
+  if (pointer == nullptr) return false;
+  if (disown) pointer->own = 0;
+  if (matched != nullptr) {
+    // The reference that kept the first pointer object serves when it matched.
+    PyObject *match = reinterpret_cast<PyObject *>(pointer);
+    *matched = match == found.get() ? std::move(found) : PyRef::Borrow(match);
+  }
+  return true;
 }
 
 }  // namespace binding

@@ -16,6 +16,12 @@ namespace binding {
 bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address, bool disown = false,
                     PyRef *matched = nullptr);
 
+// The common case of an object that carries a pointer object, decided
+// without a Python call: a proxy instance whose own dictionary holds, under
+// "this", one of our pointer objects of the expected record, which is what
+// ConvertPointer would match (a borrowed pointer); else null.
+PointerObject *CarriedOwnPointer(PyObject *object, TypeRecord *expected);
+
 // Whether ConvertPointer would succeed; changes nothing.
 inline bool CanConvertPointer(PyObject *object, TypeRecord *expected) {
   void *unused = nullptr;

@@ -9,7 +9,7 @@ namespace {
 
 constexpr char kTypeName[] = "PySwigObject";
 
-PointerObject *AsPointer(PyObject *object) { return reinterpret_cast<PointerObject *>(object); }
+PointerObject *AsPointer(PyObject *object) { return AsPointerObject(object); }
 
 // Keeps an exception that is propagating while a pointer object goes away.
 class PendingErrorKeeper {
@@ -168,24 +168,36 @@ PyTypeObject MakeType() {
 
 }  // namespace
 
+PyTypeObject *g_ownPointerObjectType = nullptr;
+
 PyTypeObject *PointerObjectType() {
   static PyTypeObject type = MakeType();
-  static PyTypeObject *const ready = PyType_Ready(&type) == 0 ? &type : nullptr;
+  static PyTypeObject *const ready = [] {
+    if (PyType_Ready(&type) != 0) return static_cast<PyTypeObject *>(nullptr);
+    g_ownPointerObjectType = &type;
+    return &type;
+  }();
   return ready;
 }
 
 bool IsPointerObject(PyObject *object) {
   // Our own type is known without a name comparison: every object of it
   // was made after the type was readied.
-  static PyTypeObject *const ours = PointerObjectType();
   PyTypeObject *type = Py_TYPE(object);
-  if (type == ours) return true;
+  if (type == g_ownPointerObjectType) return true;
+  // The last foreign type that passed the test below: a static type of an
+  // extension module lives as long as the process, so its address stays its
+  // own. The interpreter lock serialises the callers.
+  static PyTypeObject *s_lastForeignType = nullptr;
+  if (type == s_lastForeignType) return true;
   // Another module's type under our name is trusted only when it is a type
   // of native code (a class made in Python can borrow any name) whose
   // objects have room for every field we read.
-  return std::strcmp(type->tp_name, kTypeName) == 0 &&
-         !PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE) &&
-         type->tp_basicsize >= static_cast<Py_ssize_t>(sizeof(PointerObject));
+  const bool trusted = !PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE) &&
+                       type->tp_basicsize >= static_cast<Py_ssize_t>(sizeof(PointerObject)) &&
+                       std::strcmp(type->tp_name, kTypeName) == 0;
+  if (trusted) s_lastForeignType = type;
+  return trusted;
 }
 
 PyObject *NewPointerObject(void *address, TypeRecord *type, bool own) {

@@ -14,6 +14,18 @@ namespace binding {
 // if the interpreter refused to ready it.
 PyTypeObject *PointerObjectType();
 
+// Our pointer-object type once it is ready, else null: its objects are known
+// by their type alone.
+extern PyTypeObject *g_ownPointerObjectType;
+
+inline bool IsOwnPointerObject(PyObject *object) {
+  return Py_TYPE(object) == g_ownPointerObjectType;
+}
+
+inline PointerObject *AsPointerObject(PyObject *object) {
+  return reinterpret_cast<PointerObject *>(object);
+}
+
 // True for our pointer objects and for those of any other module.
 bool IsPointerObject(PyObject *object);
 

@@ -29,6 +29,9 @@ namespace binding {
 // Raises the exception for an argument that `outcome` refused.
 void RaiseRefusal(Outcome outcome, const char *function, int parameter, const char *typeName);
 
+// PyErr_Occurred, read inline: the thread's pending exception type.
+inline bool ErrorPending() { return PyThreadState_GET()->curexc_type != nullptr; }
+
 template <class Kind>
 constexpr int kParamsOf = std::tuple_size_v<decltype(std::declval<const Kind &>().Params())>;
 
@@ -138,7 +141,7 @@ class Call {
       return true;
     } else {
       const bool passes = Kind::Check(PyTuple_GET_ITEM(args, kArgIndex[I]));
-      if (PyErr_Occurred()) {
+      if (ErrorPending()) {
         PyErr_Clear();
         return false;
       }

@@ -45,8 +45,8 @@ class ThisRaises(object):
 class ThisShadowed(object):
     """A class attribute "this" wins over the instance's own entry."""
 
-    def __init__(self, this):
-        self.__dict__["this"] = 5
+    def __init__(self, this, decoy=5):
+        self.__dict__["this"] = decoy
         self.carried = this
 
     this = property(lambda self: self.carried)
@@ -156,23 +156,31 @@ class ConversionTest(unittest.TestCase):
 
     def test_wrapped_pointer(self):
         image = Host.ImageBuffer(3, 2, 4)
+        # A pointer object of the probe's own type for the same image: the
+        # module's own pointer objects take a shorter way than other modules'.
+        own = probe.same_image(image)
+        decoy = probe.same_image(Host.ImageBuffer(5, 5, 1))
         no = refused("describe_image", "IImageBuffer *")
         self.check_rows(probe.describe_image, [
             (image, (3, 2, 4)), (image.this, (3, 2, 4)), (CarriesThis(image.this), (3, 2, 4)),
             (CarriesThis(image), (3, 2, 4)), (None, None), (ThisShadowed(image.this), (3, 2, 4)),
+            (own, (3, 2, 4)), (CarriesThis(own), (3, 2, 4)), (ThisShadowed(own, decoy), (3, 2, 4)),
+            (CarriesThis(probe.static_text()), no),
             (ThisRaises(), no), (probe.static_text(), no), (5, no), ("abc", no),
         ])
 
     def test_wrapped_pointer_follows_a_class_changed_after_use(self):
-        class Proxy(object):
-            def __init__(self, this):
-                self.this = this
+        image = Host.ImageBuffer(3, 2, 4)
+        for this in (image.this, probe.same_image(image)):
+            class Proxy(object):
+                def __init__(self, this):
+                    self.this = this
 
-        proxy = Proxy(Host.ImageBuffer(3, 2, 4).this)
-        self.assertEqual(probe.describe_image(proxy), (3, 2, 4))
-        Proxy.this = property(lambda self: 5)
-        with self.assertRaises(TypeError):
-            probe.describe_image(proxy)
+            proxy = Proxy(this)
+            self.assertEqual(probe.describe_image(proxy), (3, 2, 4))
+            Proxy.this = property(lambda self: 5)
+            with self.assertRaises(TypeError):
+                probe.describe_image(proxy)
 
     def test_object_passes_unchanged(self):
         for value in (None, 5, "text", [1, 2], object()):
