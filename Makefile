@@ -43,6 +43,7 @@ sanitize: deps
 	cd $(SANITIZE_DIR) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
+	@scripts/install-deps.sh --bench
 	@bench/run.sh $(BUILD_DIR)
 
 # Installs under PREFIX (staged under DESTDIR when given) and registers the

@@ -1,12 +1,21 @@
-"""Time of Scrivant.GetBitmapFromImageFile beside Pillow, in one run.
+"""Time of Scrivant.GetBitmapFromImageFile beside its peers, in one run.
 
 A 4000 x 3000 photograph-like JPEG and its PNG (made here by Debian's python3
-with Pillow) are loaded and fitted into 800 x 600, as a pixel list of blue,
-green, red, alpha ints: by the module (GDI+ over libgdiplus), and by Pillow
-(open, draft, resize, a flat list of the same items) in a python3 process of
-its own. Prints the minimum and median seconds of each and their ratio.
+with Pillow) are loaded and fitted into 800 x 600, as a flat list of blue,
+green, red, alpha ints: by the module (a JPEG through libjpeg-turbo's scaled
+decoding and the GDI+ stretch, anything else through GDI+ over libgdiplus),
+and by each peer in a python3 process of its own (bench/peer_image_loading.py:
+Pillow, OpenCV, libvips). The floor is libjpeg-turbo alone decoding the JPEG
+at the scale that covers the fitted size (bin/jpeg_scaled_decode), without
+the stretch or the list.
 
-Run it through bench/run.sh, which sets PYTHONPATH and the registry file.
+The implementations take turns over several passes, so that a machine whose
+load changes meanwhile slows them alike; each process's first round warms it
+and is not counted. Prints the minimum and median seconds of each, and the
+ratios of the medians: ours over the fastest peer, ours over the floor.
+
+Run it through bench/run.sh, which sets PYTHONPATH, the registry file and
+BENCH_BIN (the build tree's bin/).
 """
 import os
 import shutil
@@ -16,9 +25,19 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PIL_PYTHON = "/usr/bin/python3"  # Debian's, where python3-pil lives
-ROUNDS = 7
+PEER_PYTHON = "/usr/bin/python3"  # Debian's, where python3-pil, -opencv live
+PASSES = 5
+ROUNDS = 3  # counted rounds per implementation and pass
 FIT = (800, 600)
+FILES = ("photo.jpg", "photo.png")
+PEERS = [
+    ("pillow", "Pillow: open, draft, resize, list"),
+    ("opencv", "OpenCV: imread, resize, list"),
+    ("opencv-reduced", "OpenCV: reduced imread, resize, list"),
+    ("vips", "libvips: thumbnail, list"),
+]
+FLOOR = "libjpeg-turbo scaled decode (floor)"
+OURS = "_Scrivant GetBitmapFromImageFile"
 
 
 def median(values):
@@ -26,45 +45,90 @@ def median(values):
     return ordered[len(ordered) // 2]
 
 
-def time_module(path):
-    import Host
-    import Scrivant
-    Host.CoInitialize()
-    view = Scrivant.Scrivant()  # needs no engine for this
-    samples = []
-    for _ in range(ROUNDS):
-        start = time.time()
-        items = view.GetBitmapFromImageFile(path, FIT[0], FIT[1])
-        samples.append(time.time() - start)
-        assert items is not None and len(items) == 4 * FIT[0] * FIT[1], path
-        del items
-    return samples
+class Ours(object):
+    def __init__(self):
+        import Host
+        import Scrivant
+        Host.CoInitialize()
+        self.view = Scrivant.Scrivant()  # needs no engine for this
+
+    def rounds(self, path, count):
+        samples = []
+        for _ in range(count + 1):
+            start = time.time()
+            items = self.view.GetBitmapFromImageFile(path, FIT[0], FIT[1])
+            samples.append(time.time() - start)
+            assert items is not None and len(items) == 4 * FIT[0] * FIT[1], path
+            del items
+        return samples[1:]
 
 
-def time_pillow(path):
-    output = subprocess.check_output([PIL_PYTHON, os.path.join(HERE, "pillow_image_loading.py"),
-                                      "time", path, str(FIT[0]), str(FIT[1]), str(ROUNDS)])
-    return [float(line) for line in output.split()]
+def peer_rounds(peer, path, count):
+    """None when the peer's library is not installed."""
+    output = subprocess.check_output([PEER_PYTHON, os.path.join(HERE, "peer_image_loading.py"),
+                                      "time", peer, path, str(FIT[0]), str(FIT[1]),
+                                      str(count + 1)])
+    if output.strip() == "unavailable":
+        return None
+    return [float(line) for line in output.split()][1:]
+
+
+def floor_rounds(path, count):
+    output = subprocess.check_output([os.path.join(os.environ["BENCH_BIN"],
+                                                   "jpeg_scaled_decode"),
+                                      path, str(FIT[0]), str(FIT[1]), str(count + 1)])
+    return [float(line) for line in output.split()][1:]
 
 
 def main():
-    if not os.path.exists(PIL_PYTHON):
-        sys.exit("image_loading: %s with python3-pil is needed" % PIL_PYTHON)
+    if not os.path.exists(PEER_PYTHON):
+        sys.exit("image_loading: %s with python3-pil is needed" % PEER_PYTHON)
     directory = tempfile.mkdtemp(prefix="scrivant-bench-")
     try:
-        subprocess.check_call([PIL_PYTHON, os.path.join(HERE, "pillow_image_loading.py"),
+        subprocess.check_call([PEER_PYTHON, os.path.join(HERE, "peer_image_loading.py"),
                                "make", directory])
-        print("GetBitmapFromImageFile, 4000 x 3000 fitted into %d x %d, %d rounds (seconds)"
-              % (FIT[0], FIT[1], ROUNDS))
-        print("%-10s %10s %10s %10s %10s %8s" % ("file", "ours min", "ours med", "Pillow min",
-                                                  "Pillow med", "ratio"))
-        for name in ("photo.jpg", "photo.png"):
-            path = os.path.join(directory, name)
-            ours, pillow = time_module(path), time_pillow(path)
-            print("%-10s %10.3f %10.3f %10.3f %10.3f %8.2f" % (
-                name, min(ours), median(ours), min(pillow), median(pillow),
-                median(ours) / median(pillow)))
-        print("ratio: our median over Pillow's (Pillow's draft decodes JPEG at a reduced scale)")
+        ours = Ours()
+        samples = {}  # (row, file) -> seconds, or None for a peer not installed
+        for _ in range(PASSES):
+            for name in FILES:
+                path = os.path.join(directory, name)
+                samples.setdefault((OURS, name), []).extend(ours.rounds(path, ROUNDS))
+                for peer, row in PEERS:
+                    got = peer_rounds(peer, path, ROUNDS)
+                    if got is None:
+                        samples[(row, name)] = None
+                    elif samples.get((row, name), []) is not None:
+                        samples.setdefault((row, name), []).extend(got)
+                if name.endswith(".jpg"):
+                    samples.setdefault((FLOOR, name), []).extend(floor_rounds(path, ROUNDS))
+
+        print("GetBitmapFromImageFile, 4000 x 3000 fitted into %d x %d, %d rounds each (seconds)"
+              % (FIT[0], FIT[1], PASSES * ROUNDS))
+        print("%-40s %21s %21s" % ("", "photo.jpg", "photo.png"))
+        print("%-40s %10s %10s %10s %10s" % ("", "min", "median", "min", "median"))
+        rows = [OURS] + [row for _, row in PEERS] + [FLOOR]
+        for row in rows:
+            cells = []
+            for name in FILES:
+                values = samples.get((row, name))
+                if values is None:
+                    text = "not installed" if (row, name) in samples else "-"
+                    cells.append("%21s" % text)
+                else:
+                    cells.append("%10.3f %10.3f" % (min(values), median(values)))
+            print("%-40s %s" % (row, " ".join(cells)))
+        for name in FILES:
+            ours_median = median(samples[(OURS, name)])
+            peers = [(median(samples[(row, name)]), row) for _, row in PEERS
+                     if samples.get((row, name))]
+            if peers:
+                fastest, row = min(peers)
+                print("%s: ours / fastest peer (%s) = %.2f (goal <= 1.0)"
+                      % (name, row.split(":")[0] + (", reduced" if "reduced" in row else ""),
+                         ours_median / fastest))
+            if samples.get((FLOOR, name)):
+                print("%s: ours / floor = %.2f (goal <= 1.5)"
+                      % (name, ours_median / median(samples[(FLOOR, name)])))
     finally:
         shutil.rmtree(directory)
 

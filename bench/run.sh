@@ -32,4 +32,5 @@ echo
 PYTHONPATH="$build/python" \
 PYTHONDONTWRITEBYTECODE=1 \
 SCRIVANT_REGISTRY_FILE="$registry" \
+BENCH_BIN="$build/bin" \
   "$python" "$here/image_loading.py"

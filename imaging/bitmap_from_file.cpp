@@ -9,7 +9,7 @@
 
 #include "callback/py_gil_guard.h"
 #include "diag/debug_msg.h"
-#include "imaging/bitmap_from_bytes.h"
+#include "imaging/bitmap_fit.h"
 #include "platform/files/fileapi.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "scrivant/scrivant.h"
@@ -56,33 +56,13 @@ std::unique_ptr<char[]> ReadWholeFile(const wchar_t *path, int *size) {
   return buffer;
 }
 
-// A bitmap of at most maxWidth x maxHeight: the decoded one when it fits,
-// else a copy stretched to the smaller of each pair of dimensions (the
-// aspect ratio is not kept). Null when the copy cannot be made or drawn.
-BitmapPtr FitInto(BitmapPtr decoded, int maxWidth, int maxHeight) {
-  const int width = static_cast<int>(decoded->GetWidth());
-  const int height = static_cast<int>(decoded->GetHeight());
-  if (width <= maxWidth && height <= maxHeight) return decoded;
-  const int fitWidth = width < maxWidth ? width : maxWidth;
-  const int fitHeight = height < maxHeight ? height : maxHeight;
-  BitmapPtr fitted(new Gdiplus::Bitmap(fitWidth, fitHeight, Gdiplus::PixelFormat32bppARGB));
-  if (!fitted || fitted->GetLastStatus() != Gdiplus::Ok) return nullptr;
-  std::unique_ptr<Gdiplus::Graphics> graphics(new Gdiplus::Graphics(fitted.get()));
-  if (!graphics || graphics->GetLastStatus() != Gdiplus::Ok) return nullptr;
-  graphics->SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
-  graphics->SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
-  // A copy that was not drawn would be reported as the image.
-  if (graphics->DrawImage(decoded.get(), 0, 0, fitWidth, fitHeight) != Gdiplus::Ok) return nullptr;
-  return fitted;
-}
-
 BitmapPtr LoadFitted(const wchar_t *path, int maxWidth, int maxHeight) {
   int size = 0;
   std::unique_ptr<char[]> bytes = ReadWholeFile(path, &size);
   if (!bytes) return nullptr;
-  BitmapPtr decoded(BitmapFromBytes(bytes.get(), size));
+  BitmapPtr decoded = DecodeForFit(bytes.get(), size, maxWidth, maxHeight);
   bytes.reset();
-  if (!decoded || decoded->GetType() == Gdiplus::ImageTypeUnknown) return nullptr;
+  if (!decoded) return nullptr;
   return FitInto(std::move(decoded), maxWidth, maxHeight);
 }
 

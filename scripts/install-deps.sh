@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing need, when
 # any of them is missing. Python 2.7 is not among them: Debian 12 no longer
 # packages it (see README.md). With --fuzz, also the compiler of the fuzz
-# targets (`make fuzz`), which nothing else needs.
+# targets (`make fuzz`), which nothing else needs; with --bench, also the
+# image-loading benchmark's heavier peers (`make bench`).
 set -euo pipefail
 
 packages=(
@@ -13,10 +14,14 @@ packages=(
   libcairo2-dev fonts-dejavu-core           # the draw engine and its cursor labels
   xvfb xauth                                # the viewer's test (xvfb-run)
   libgdiplus                                # image loading (GDI+)
+  libjpeg62-turbo-dev                       # image loading: JPEGs shrunk on load
   python3-pil                               # image files for the tests, the image benchmark
 )
 if [[ "${1:-}" == --fuzz ]]; then
   packages+=(clang libclang-rt-14-dev)      # clang++ -fsanitize=fuzzer (libFuzzer)
+fi
+if [[ "${1:-}" == --bench ]]; then
+  packages+=(python3-opencv libvips-tools)  # the image-loading benchmark's peers
 fi
 
 missing=()

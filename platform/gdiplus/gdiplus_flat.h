@@ -41,6 +41,9 @@ enum ImageType : int {
 
 using PixelFormat = int;
 constexpr PixelFormat PixelFormat32bppARGB = 0x26200A;
+// Alpha already multiplied into the colours; libgdiplus draws it without a
+// conversion, and for opaque pixels it is the same as 32bppARGB.
+constexpr PixelFormat PixelFormat32bppPARGB = 0xE200B;
 
 enum ImageLockMode : UINT {
   ImageLockModeRead = 1,

@@ -41,6 +41,31 @@ def main(directory):
     large.save(directory + "/400x300.png")
     large.convert("RGB").save(directory + "/400x300.jpg", quality=90)
 
+    # 1600 x 1200, smooth: a few colours blended over the whole picture, so
+    # that decoders and resamplers of one size agree closely. Its JPEGs in
+    # several forms, and for each the pixels Pillow decodes from it as a
+    # lossless PNG: the same image loaded without decoding a JPEG.
+    corners = Image.new("RGB", (4, 3))
+    corners.putdata([(20, 90, 200), (240, 200, 40), (90, 30, 120), (250, 250, 250),
+                     (10, 160, 70), (130, 130, 130), (200, 40, 40), (60, 220, 220),
+                     (0, 0, 0), (180, 90, 10), (40, 40, 200), (255, 180, 200)])
+    smooth = corners.resize((1600, 1200), Image.BICUBIC)
+    jpegs = {
+        "smooth.jpg": (smooth, {}),
+        "smooth-progressive.jpg": (smooth, {"progressive": True}),
+        "smooth-gray.jpg": (smooth.convert("L"), {}),
+        "smooth-cmyk.jpg": (smooth.convert("CMYK"), {}),
+    }
+    for name, (image, options) in jpegs.items():
+        image.save(directory + "/" + name, quality=92, **options)
+        decoded = Image.open(directory + "/" + name).convert("RGB")
+        decoded.save(directory + "/" + name[:-4] + ".decoded.png")
+    with open(directory + "/smooth.jpg", "rb") as f:
+        whole = f.read()
+    # Cut inside the entropy-coded data: decoders make up the missing rows.
+    with open(directory + "/smooth-truncated.jpg", "wb") as f:
+        f.write(whole[:len(whole) * 3 // 5])
+
     # Big enough that its pixel list cannot be made under a memory limit.
     Image.new("RGB", (4000, 3000), (1, 2, 3)).save(directory + "/4000x3000.png")
 

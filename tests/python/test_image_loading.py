@@ -166,6 +166,74 @@ class ImageLoadingTest(EngineTestCase):
         self.assertEqual((code, output.split()), (0, ["MemoryError", "48"]), errors)
 
 
+def differences(items, reference):
+    """The mean and the largest difference between two pixel lists' items."""
+    gaps = [abs(a - b) for a, b in zip(items, reference)]
+    return sum(gaps) / float(len(gaps)), max(gaps)
+
+
+def red_blue_swapped(items):
+    swapped = list(items)
+    swapped[0::4], swapped[2::4] = items[2::4], items[0::4]
+    return swapped
+
+
+class ShrinkOnLoadTest(EngineTestCase):
+    """A JPEG that the fit halves or more is decoded at a reduced scale before
+    the stretch; the result must be the pixel list of the full decode but for
+    resampling. smooth*.decoded.png hold the pixels Pillow decodes from each
+    JPEG, so loading them goes through the full GDI+ decode and stretch."""
+
+    HALVED = [(800, 600), (700, 500), (400, 300), (199, 149), (800, 300)]
+    LESS = (801, 600)
+
+    def setUp(self):
+        super(ShrinkOnLoadTest, self).setUp()
+        self.view = Scrivant.Scrivant()
+        self.addCleanup(self.__dict__.pop, "view", None)
+
+    def load(self, name, max_width, max_height):
+        return self.engine.call_checked(self.view.GetBitmapFromImageFile, path(name), max_width,
+                                        max_height)
+
+    def test_same_size_and_order_as_the_full_decode(self):
+        for name in ("smooth", "smooth-progressive", "smooth-gray"):
+            for fit in self.HALVED + [self.LESS]:
+                items = self.load(name + ".jpg", *fit)
+                reference = self.load(name + ".decoded.png", *fit)
+                self.assertEqual(len(items), 4 * fit[0] * fit[1], (name, fit))
+                self.assertEqual(items[3::4], [255] * fit[0] * fit[1], (name, fit))
+                mean, largest = differences(items, reference)
+                self.assertLess(mean, 1.0, (name, fit))
+                self.assertLessEqual(largest, 8, (name, fit))
+
+    def test_cmyk_gives_what_gdiplus_gives(self):
+        # GDI+ decodes CMYK itself (libgdiplus gives red and blue swapped):
+        # learn its order from a fit that only GDI+ decodes, then the fits
+        # that halve the image must show the same.
+        full = self.load("smooth-cmyk.jpg", *self.LESS)
+        reference = self.load("smooth-cmyk.decoded.png", *self.LESS)
+        as_gdiplus = min((lambda items: items, red_blue_swapped),
+                         key=lambda order: differences(full, order(reference))[0])
+        self.assertLess(differences(full, as_gdiplus(reference))[0], 2.0)
+        for fit in self.HALVED:
+            items = self.load("smooth-cmyk.jpg", *fit)
+            reference = as_gdiplus(self.load("smooth-cmyk.decoded.png", *fit))
+            self.assertEqual(len(items), 4 * fit[0] * fit[1], fit)
+            self.assertLess(differences(items, reference)[0], 2.0, fit)
+
+    def test_truncated_jpeg_is_decoded_as_gdiplus_decodes_it(self):
+        # GDI+ makes up the rows that the data no longer holds; shrinking on
+        # load must not turn that into a failure.
+        for fit in (self.HALVED[0], self.LESS):
+            items = self.load("smooth-truncated.jpg", *fit)
+            self.assertIsNotNone(items, fit)
+            self.assertEqual(len(items), 4 * fit[0] * fit[1], fit)
+            top_row = 4 * fit[0]
+            reference = self.load("smooth.decoded.png", *fit)[:top_row]
+            self.assertLess(differences(items[:top_row], reference)[0], 1.0, fit)
+
+
 class BitmapFromBytesTest(EngineTestCase):
     def setUp(self):
         super(BitmapFromBytesTest, self).setUp()

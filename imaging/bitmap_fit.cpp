@@ -1,0 +1,31 @@
+#include "imaging/bitmap_fit.h"
+
+#include "imaging/bitmap_from_bytes.h"
+#include "imaging/jpeg_shrink_on_load.h"
+
+using BitmapPtr = std::unique_ptr<Gdiplus::Bitmap>;
+
+BitmapPtr DecodeForFit(const char *data, int size, int maxWidth, int maxHeight) {
+  BitmapPtr decoded = ShrinkJpegOnLoad(data, size, maxWidth, maxHeight);
+  if (decoded) return decoded;
+  decoded.reset(BitmapFromBytes(data, size));
+  if (!decoded || decoded->GetType() == Gdiplus::ImageTypeUnknown) return nullptr;
+  return decoded;
+}
+
+BitmapPtr FitInto(BitmapPtr decoded, int maxWidth, int maxHeight) {
+  const int width = static_cast<int>(decoded->GetWidth());
+  const int height = static_cast<int>(decoded->GetHeight());
+  if (width <= maxWidth && height <= maxHeight) return decoded;
+  const int fitWidth = width < maxWidth ? width : maxWidth;
+  const int fitHeight = height < maxHeight ? height : maxHeight;
+  BitmapPtr fitted(new Gdiplus::Bitmap(fitWidth, fitHeight, Gdiplus::PixelFormat32bppARGB));
+  if (!fitted || fitted->GetLastStatus() != Gdiplus::Ok) return nullptr;
+  std::unique_ptr<Gdiplus::Graphics> graphics(new Gdiplus::Graphics(fitted.get()));
+  if (!graphics || graphics->GetLastStatus() != Gdiplus::Ok) return nullptr;
+  graphics->SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+  graphics->SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+  // A copy that was not drawn would be reported as the image.
+  if (graphics->DrawImage(decoded.get(), 0, 0, fitWidth, fitHeight) != Gdiplus::Ok) return nullptr;
+  return fitted;
+}

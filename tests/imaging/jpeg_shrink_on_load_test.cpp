@@ -1,0 +1,249 @@
+// Shrink-on-load: which JPEGs are decoded at a reduced scale, at what scale,
+// with what pixels, and that everything else reaches GDI+'s full decode.
+// The JPEGs are encoded here with libjpeg, in memory.
+#include "imaging/jpeg_shrink_on_load.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/bitmap_fit.h"
+#include "imaging/libjpeg.h"
+
+namespace {
+
+using BitmapPtr = std::unique_ptr<Gdiplus::Bitmap>;
+
+constexpr int kWidth = 1600;
+constexpr int kHeight = 1200;
+
+enum class Form { kBaseline, kProgressive, kGray, kCmyk, kRgb };
+
+// The colour of the test picture at (x, y) in (red, green, blue): smooth
+// ramps, so that decoding at any scale gives about the same colours.
+void Colour(int x, int y, int *red, int *green, int *blue) {
+  *red = 255 * x / (kWidth - 1);
+  *green = 255 * y / (kHeight - 1);
+  *blue = 64 + 128 * (x + y) / (kWidth + kHeight - 2);
+}
+
+// kWidth x kHeight of the test picture, encoded as a JPEG of the given form.
+std::string EncodeJpeg(Form form) {
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr error;
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_compress(&cinfo);
+  unsigned char *buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = kWidth;
+  cinfo.image_height = kHeight;
+  cinfo.input_components = form == Form::kGray ? 1 : form == Form::kCmyk ? 4 : 3;
+  cinfo.in_color_space = form == Form::kGray   ? JCS_GRAYSCALE
+                         : form == Form::kCmyk ? JCS_CMYK
+                                               : JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 92, TRUE);
+  if (form == Form::kRgb) jpeg_set_colorspace(&cinfo, JCS_RGB);  // no YCbCr transform
+  if (form == Form::kProgressive) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(kWidth) * cinfo.input_components);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const int y = static_cast<int>(cinfo.next_scanline);
+    for (int x = 0; x < kWidth; ++x) {
+      int red, green, blue;
+      Colour(x, y, &red, &green, &blue);
+      unsigned char *pixel = &row[static_cast<size_t>(x) * cinfo.input_components];
+      if (form == Form::kGray) {
+        pixel[0] = static_cast<unsigned char>((red + green + blue) / 3);
+      } else if (form == Form::kCmyk) {
+        // As Adobe writes them, inverted: 255 is no ink.
+        pixel[0] = static_cast<unsigned char>(red);
+        pixel[1] = static_cast<unsigned char>(green);
+        pixel[2] = static_cast<unsigned char>(blue);
+        pixel[3] = 255;
+      } else {
+        pixel[0] = static_cast<unsigned char>(red);
+        pixel[1] = static_cast<unsigned char>(green);
+        pixel[2] = static_cast<unsigned char>(blue);
+      }
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&cinfo, rows, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::string bytes(reinterpret_cast<char *>(buffer), size);
+  std::free(buffer);
+  return bytes;
+}
+
+const std::string &Jpeg(Form form) {
+  static const std::string forms[] = {EncodeJpeg(Form::kBaseline), EncodeJpeg(Form::kProgressive),
+                                      EncodeJpeg(Form::kGray), EncodeJpeg(Form::kCmyk),
+                                      EncodeJpeg(Form::kRgb)};
+  return forms[static_cast<int>(form)];
+}
+
+struct Size {
+  int width;
+  int height;
+  bool operator==(const Size &other) const {
+    return width == other.width && height == other.height;
+  }
+};
+
+std::ostream &operator<<(std::ostream &out, const Size &size) {
+  return out << size.width << " x " << size.height;
+}
+
+// The size of a bitmap, 0 x 0 for none.
+Size SizeOf(const BitmapPtr &bitmap) {
+  if (!bitmap) return {0, 0};
+  return {static_cast<int>(bitmap->GetWidth()), static_cast<int>(bitmap->GetHeight())};
+}
+
+BitmapPtr Shrink(const std::string &bytes, int maxWidth, int maxHeight) {
+  return ShrinkJpegOnLoad(bytes.data(), static_cast<int>(bytes.size()), maxWidth, maxHeight);
+}
+
+BitmapPtr Decode(const std::string &bytes, int maxWidth, int maxHeight) {
+  return DecodeForFit(bytes.data(), static_cast<int>(bytes.size()), maxWidth, maxHeight);
+}
+
+// The 32-bit ARGB pixels of a bitmap, rows from the top.
+std::vector<std::uint32_t> Pixels(Gdiplus::Bitmap &bitmap) {
+  const Size size = {static_cast<int>(bitmap.GetWidth()), static_cast<int>(bitmap.GetHeight())};
+  const Gdiplus::Rect all{0, 0, size.width, size.height};
+  Gdiplus::BitmapData bits{};
+  std::vector<std::uint32_t> pixels;
+  if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat32bppARGB, &bits) !=
+      Gdiplus::Ok) {
+    return pixels;
+  }
+  for (int y = 0; y < size.height; ++y) {
+    const auto *row = reinterpret_cast<const std::uint32_t *>(
+        static_cast<const char *>(bits.Scan0) + std::ptrdiff_t{bits.Stride} * y);
+    pixels.insert(pixels.end(), row, row + size.width);
+  }
+  bitmap.UnlockBits(&bits);
+  return pixels;
+}
+
+TEST(ShrinkJpegOnLoad, DecodesAtTheSmallestEighthThatCoversTheFit) {
+  struct Case {
+    int maxWidth, maxHeight;
+    Size expected;  // 0 x 0: not shrunk on load
+  } cases[] = {
+      {800, 600, {800, 600}},  // exactly half: 4/8, nothing left to stretch
+      {700, 500, {800, 600}},  // 4/8 still covers it
+      {801, 600, {0, 0}},      // less than half in width
+      {800, 601, {0, 0}},      // less than half in height
+      {800, 100, {800, 600}},  // the direction that shrinks least decides
+      {400, 300, {400, 300}},  // 2/8
+      {401, 300, {600, 450}},  // 3/8
+      {199, 149, {200, 150}},  // 1/8
+      {1, 1, {200, 150}},      // 1/8 is the smallest scale
+      {0, 600, {0, 0}},        // no fitted bitmap can be made: GDI+ says so
+      {800, -1, {0, 0}},      {INT_MAX, INT_MAX, {0, 0}},  // larger than the image: no fit at all
+      {INT_MIN, 600, {0, 0}},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(SizeOf(Shrink(Jpeg(Form::kBaseline), c.maxWidth, c.maxHeight)), c.expected)
+        << c.maxWidth << " x " << c.maxHeight;
+  }
+}
+
+TEST(ShrinkJpegOnLoad, TakesOnlyCleanYCbCrAndGrayscaleJpegs) {
+  const std::string &baseline = Jpeg(Form::kBaseline);
+  std::string corrupt = baseline;
+  corrupt[corrupt.size() / 2] = '\xFF';  // a marker where data should be
+  corrupt[corrupt.size() / 2 + 1] = '\xD3';
+  struct Case {
+    const char *name;
+    std::string bytes;
+    bool shrunk;
+  } cases[] = {
+      {"baseline", baseline, true},
+      {"progressive", Jpeg(Form::kProgressive), true},
+      {"grayscale", Jpeg(Form::kGray), true},
+      {"CMYK", Jpeg(Form::kCmyk), false},
+      {"RGB without transform", Jpeg(Form::kRgb), false},
+      {"truncated in the data", baseline.substr(0, baseline.size() * 3 / 5), false},
+      {"truncated in the header", baseline.substr(0, 300), false},
+      {"a marker inside the data", corrupt, false},
+      {"start of image only", baseline.substr(0, 3), false},
+      {"empty", "", false},
+      {"a PNG signature", "\x89PNG\r\n\x1a\n", false},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(SizeOf(Shrink(c.bytes, 800, 600)), (c.shrunk ? Size{800, 600} : Size{0, 0}))
+        << c.name;
+  }
+  EXPECT_EQ(ShrinkJpegOnLoad(nullptr, 100, 800, 600), nullptr);
+}
+
+TEST(ShrinkJpegOnLoad, PixelsAreThePictureOpaque) {
+  for (Form form : {Form::kBaseline, Form::kProgressive, Form::kGray}) {
+    BitmapPtr shrunk = Shrink(Jpeg(form), 400, 300);
+    ASSERT_EQ(SizeOf(shrunk), (Size{400, 300}));
+    const std::vector<std::uint32_t> pixels = Pixels(*shrunk);
+    ASSERT_EQ(pixels.size(), 400u * 300u);
+    int worst = 0;
+    for (int y = 0; y < 300; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        const std::uint32_t pixel = pixels[static_cast<size_t>(y) * 400 + x];
+        ASSERT_EQ(pixel >> 24, 0xFFu) << x << ", " << y;
+        // Each pixel covers 4 x 4 of the picture: compare with its centre.
+        int red, green, blue;
+        Colour(4 * x + 2, 4 * y + 2, &red, &green, &blue);
+        if (form == Form::kGray) red = green = blue = (red + green + blue) / 3;
+        const int got[] = {static_cast<int>(pixel >> 16 & 0xFF),
+                           static_cast<int>(pixel >> 8 & 0xFF), static_cast<int>(pixel & 0xFF)};
+        const int want[] = {red, green, blue};
+        for (int i = 0; i < 3; ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
+      }
+    }
+    EXPECT_LE(worst, 6) << static_cast<int>(form);
+  }
+}
+
+// What is not shrunk on load is decoded in full by GDI+, which takes CMYK,
+// untransformed RGB and truncated data, and the fit then stretches it. (A
+// header cut short is left out: libgdiplus loses its libjpeg state on it.)
+TEST(DecodeForFit, WhatIsNotShrunkIsDecodedInFullByGdiplus) {
+  const std::string &baseline = Jpeg(Form::kBaseline);
+  struct Case {
+    const char *name;
+    std::string bytes;
+    int maxWidth, maxHeight;
+    Size decoded;
+  } cases[] = {
+      {"baseline, halved", baseline, 800, 600, {800, 600}},
+      {"baseline, less than halved", baseline, 801, 600, {kWidth, kHeight}},
+      {"baseline, not shrunk", baseline, kWidth, kHeight, {kWidth, kHeight}},
+      {"CMYK", Jpeg(Form::kCmyk), 800, 600, {kWidth, kHeight}},
+      {"RGB without transform", Jpeg(Form::kRgb), 800, 600, {kWidth, kHeight}},
+      {"truncated in the data",
+       baseline.substr(0, baseline.size() * 3 / 5),
+       800,
+       600,
+       {kWidth, kHeight}},
+  };
+  for (const Case &c : cases) {
+    BitmapPtr decoded = Decode(c.bytes, c.maxWidth, c.maxHeight);
+    EXPECT_EQ(SizeOf(decoded), c.decoded) << c.name;
+    if (!decoded) continue;
+    const Size fit = {std::min(kWidth, c.maxWidth), std::min(kHeight, c.maxHeight)};
+    EXPECT_EQ(SizeOf(FitInto(std::move(decoded), c.maxWidth, c.maxHeight)), fit) << c.name;
+  }
+}
+
+}  // namespace
