@@ -6,7 +6,8 @@ only the child:
     python argument_fuzzer.py SEED CALLS ENGINE LOG
 
 ENGINE is "recording" (the recording engine registered for the process) or
-"registry" (whatever engine the registry file of the environment registers).
+"registry" (whatever engine the registry file of the environment registers);
+the child first prints whether a Scrivant got an engine ("engine: yes").
 Before each call the child appends "index function(arguments)" to LOG, so
 that the parent can name the call that crashed or hung. A call may raise
 only the exceptions of ALLOWED, and may never return with an exception left
@@ -639,6 +640,8 @@ def main(argv):
     if engine == "recording":
         _RecordingEngine.reset()
         _RecordingEngine.register()
+    # E_FAIL from a fresh object's first call: it has no engine.
+    print("engine: %s" % ("no" if Scrivant.Scrivant().ReleaseBuffer() == -2147467259 else "yes"))
     pools = {name: Pool(cls, destroy) for name, (cls, destroy) in proxy_classes().items()}
     values = Values(rng, pools)
     log = os.open(log_path, os.O_WRONLY | os.O_CREAT | os.O_APPEND, 0o600)

@@ -17,6 +17,7 @@ DEFAULT_SEED = 20261223
 DEFAULT_CALLS = 10000
 # A run still going after this long is taken for a hang.
 HANG_SECONDS = 50
+DRAW_ENGINE_CLASS = "{5C858487-D7C2-4EA5-906F-7F3E53ABDB08}"
 FUZZER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "argument_fuzzer.py")
 
 
@@ -65,7 +66,7 @@ class Run(object):
 
 
 class ArgumentFuzzingTest(unittest.TestCase):
-    def fuzz(self, engine):
+    def fuzz(self, engine, expect_engine):
         seed = int(os.environ.get("SCRIVANT_FUZZ_SEED", DEFAULT_SEED))
         calls = int(os.environ.get("SCRIVANT_FUZZ_CALLS", DEFAULT_CALLS))
         sys.stderr.write("argument fuzzing with the %s engine: seed %d, %d calls\n" %
@@ -73,14 +74,21 @@ class ArgumentFuzzingTest(unittest.TestCase):
         run = Run(engine, seed, calls)
         self.assertFalse(run.hung.is_set() or run.returncode != 0, run.report())
         self.assertEqual(run.last_call, "done", run.report())
+        # The run drove the engine it was meant to.
+        self.assertIn("engine: %s\n" % ("yes" if expect_engine else "no"), run.output)
 
     def test_with_the_recording_engine_registered_for_the_process(self):
-        self.fuzz("recording")
+        self.fuzz("recording", True)
 
     def test_with_the_engine_that_the_registry_file_names(self):
-        # The engine of the build tree's registry file; where that file
+        # The draw engine of the build tree's registry file; where the file
         # registers none, every Scrivant has no engine.
-        self.fuzz("registry")
+        try:
+            with open(os.environ.get("SCRIVANT_REGISTRY_FILE", "")) as registry:
+                registered = DRAW_ENGINE_CLASS in registry.read().upper()
+        except IOError:
+            registered = False
+        self.fuzz("registry", registered)
 
 
 if __name__ == "__main__":
