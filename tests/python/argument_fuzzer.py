@@ -380,6 +380,12 @@ class Pool(object):
         return item
 
     def live(self, rng):
+        # Fuzzed deletes and releases free pool objects too: a pointer
+        # object whose native object went has the address 0.
+        gone = [item for item in self.items if int(item.this) == 0]
+        if gone:
+            self.items = [item for item in self.items if int(item.this) != 0]
+            self.freed_items = (self.freed_items + gone)[-self.SIZE:]
         if len(self.items) < self.SIZE or rng.random() < 0.05:
             item = self.make(rng)
             if len(self.items) >= self.SIZE:
@@ -613,7 +619,7 @@ def random_call(runner, fn, values):
     args = []
     for kinds in form:
         r = rng.random()
-        if kinds and r < 0.75:
+        if kinds and r < 0.85:
             args.append(values.of_kind(rng.choice(sorted(kinds))))
         elif kinds is None and r < 0.6:
             # Objects passed through are mostly tuples and lists.
