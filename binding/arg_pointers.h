@@ -34,6 +34,7 @@
 #include "binding/pointer_conversion.h"
 #include "binding/pointer_object.h"
 #include "binding/record_of.h"
+#include "binding/running_calls.h"
 #include "callback/py_ref.h"
 
 namespace binding {
@@ -96,21 +97,41 @@ struct Ptr {
 
 // The object a method is called on: as Ptr, but a null object (None, or a
 // pointer object whose object was deleted) is refused rather than called.
+// For a class that counts its calls (running_calls.h) the call runs on the
+// object from here until the wrapper returns, and an object whose delete
+// waits for its running calls is refused as a deleted one.
 template <class T>
 struct Self : Ptr<T> {
+  Self() = default;
+  Self(const Self &) = delete;
+  Self &operator=(const Self &) = delete;
+  ~Self() {
+    if constexpr (kCountsCalls<T>) {
+      if (this->m_pointer != nullptr) LeaveCall(this->m_pointer);
+    }
+  }
   Outcome Load(PyObject *object) {
     const Outcome outcome = Ptr<T>::Load(object);
-    return outcome == Outcome::kAccepted && this->m_pointer == nullptr ? Outcome::kRefused
-                                                                       : outcome;
+    if (outcome != Outcome::kAccepted) return outcome;
+    if (this->m_pointer == nullptr) return Outcome::kRefused;
+    if constexpr (kCountsCalls<T>) {
+      if (this->m_pointer->m_runningCalls.DeletePending()) {
+        this->m_pointer = nullptr;
+        return Outcome::kRefused;
+      }
+      this->m_pointer->m_runningCalls.Enter();
+    }
+    return Outcome::kAccepted;
   }
 };
 
 // The object a delete_ function takes over: the matching pointer object's own
 // flag is cleared, and just before the delete its address, so that a later use
 // of it is refused and a second delete deletes nothing. None gives null, and
-// deleting null deletes nothing. Its BeforeCall must be the last that can
-// refuse (a delete_ function takes no other argument): a refusal after it
-// would leave the object undeleted and unreachable.
+// deleting null deletes nothing; while calls run on the object, its delete
+// waits for the last of them (running_calls.h). Its BeforeCall must be the
+// last that can refuse (a delete_ function takes no other argument): a refusal
+// after it would leave the object undeleted and unreachable.
 template <class T>
 struct Deleted : Ptr<T, true> {
   Outcome BeforeCall() {

@@ -9,6 +9,7 @@
 
 #include "binding/class_registration.h"
 #include "binding/results.h"
+#include "binding/running_calls.h"
 #include "binding/runtime_records.h"
 
 namespace binding {
@@ -34,9 +35,11 @@ Owned<T> New() {
   return Owned<T>{new T()};
 }
 
+// While calls run on the object, the delete waits for the last of them
+// (running_calls.h).
 template <class T>
 void Delete(T *object) {
-  delete object;
+  DeleteWhenIdle(object);
 }
 
 // Attaches the proxy class `cls` to T's type record.

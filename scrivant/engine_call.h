@@ -13,10 +13,11 @@
 
 // Runs call(engine) with the lock released and returns true, or returns
 // false at once when engine is null. The caller holds the lock; call must not
-// touch Python objects or the Scrivant object it came from. Nor may the
-// method touch that object's members once this returns: while the lock was
-// free another thread may have deleted the object. Read what the call needs
-// into locals before it, and build the result from locals after it.
+// touch Python objects or the Scrivant object it came from. While the lock is
+// free another thread may uninitialise the object, so its members may have
+// changed once this returns (read what the call needs into locals before
+// it); the object itself stays, since a delete meanwhile waits for the calls
+// running on it (binding/running_calls.h).
 template <class EngineCall>
 bool CallEngineUnlocked(IDrawEngine *engine, EngineCall &&call) {
   if (engine == nullptr) return false;

@@ -5,6 +5,7 @@
 
 #include <Python.h>
 
+#include "binding/running_calls.h"
 #include "callback/py_callback_wnd.h"
 #include "scrivant/draw_engine.h"
 #include "scrivant/image_buffer.h"
@@ -78,6 +79,13 @@ class Scrivant : public PyCallbackWnd {
   // Image loading (imaging/); neither uses the draw engine.
   Gdiplus::Bitmap *g_fnCreateBitmapFromStream(char *data, int length);
   PyObject *GetBitmapFromImageFile(const wchar_t *path, int maxWidth, int maxHeight);
+
+  // The calls from Python running on this object: a delete through the
+  // binding while any runs waits for the last of them (binding/running_calls.h).
+  binding::RunningCalls m_runningCalls;
+  // Such a delete lets the held callable go at once, so that no notice
+  // reaches Python once the delete returned.
+  void OnDeleteDeferred() { SetCallback(nullptr); }
 
  protected:
   IDrawEngine *m_pDrawEngine;

@@ -11,6 +11,7 @@
 #include "binding/arg_pointers.h"
 #include "binding/arg_strings.h"
 #include "binding/function_table.h"
+#include "binding/pointer_object.h"
 #include "binding/type_names.h"
 #include "binding/wrapper.h"
 #include "scrivant/image_buffer.h"
@@ -99,6 +100,15 @@ struct OwnershipEndsAtZero : Ptr<IImageBuffer> {
   }
 };
 
+// A second pointer object, not owning, for the object of the pointer object
+// given (of any type and module), as another module handed the same object
+// holds one; anything else gives None.
+PyObject *AnotherPointerObject(PyObject *object) {
+  if (!IsPointerObject(object)) Py_RETURN_NONE;
+  const PointerObject *pointer = reinterpret_cast<const PointerObject *>(object);
+  return NewPointerObject(pointer->ptr, pointer->ty, false);
+}
+
 int Answer(IImageBuffer *, int answer) { return answer; }
 void Nothing() {}
 char *StaticText() { return g_staticText; }
@@ -121,6 +131,7 @@ PyMethodDef g_functions[] = {
     BINDING_FUNCTION("describe_image", Call<DescribeImage, Ptr<IImageBuffer>>),
     BINDING_FUNCTION("read_image", Call<ReadImage, Ptr<IImageBuffer>>),
     BINDING_FUNCTION("same_image", Call<SameImage, Ptr<IImageBuffer>>),
+    BINDING_FUNCTION("another_pointer_object", Call<AnotherPointerObject, Object>),
     BINDING_FUNCTION("end_ownership_at_zero", Call<Answer, OwnershipEndsAtZero, Int>),
     BINDING_FUNCTION("nothing", Call<Nothing>),
     BINDING_FUNCTION("static_text", Call<StaticText>),

@@ -1,0 +1,82 @@
+// RunningCalls: how many calls from Python are running on one object, so
+// that a delete through the binding never frees the object under a call.
+//
+// A call on an object can run Python code before it returns (an element's
+// __int__ while it reads a tuple, a later argument's "this", the __del__ of a
+// callable it lets go), and it can let the interpreter lock go for an engine
+// call, so that another thread runs. Either may delete the object through a pointer object, or drop the
+// last owner of one. A class whose calls can do that provides the public
+// member
+//
+//   binding::RunningCalls m_runningCalls;
+//
+// and the member function `void OnDeleteDeferred()`, which stops at once
+// what must not outlive the delete (the object's calls into Python). The
+// object of a wrapper (Self<T>, arg_pointers.h) then counts as a running
+// call from its conversion until the wrapper returns, and a delete (Delete<T>,
+// function_table.h) while any runs only marks the object: it is deleted when
+// the last call running on it ends. Meanwhile the object refuses new calls as
+// a deleted one, while the calls already running go on, nested ones included.
+//
+// Calls start and end, and deletes happen, only on threads that hold the
+// interpreter lock, so plain integers suffice.
+//
+// Scrivant counts. The histogram holder and the host's image buffer do not:
+// once their arguments are converted, their calls run no Python code and
+// keep the lock, so no delete can come while one runs; and a holder deletes
+// itself in its last Release, on any thread, which no count could wait for.
+#pragma once
+
+#include <type_traits>
+
+namespace binding {
+
+class RunningCalls {
+ public:
+  RunningCalls() = default;
+  RunningCalls(const RunningCalls &) = delete;
+  RunningCalls &operator=(const RunningCalls &) = delete;
+
+  void Enter() { ++m_count; }
+  // True when the call that ends was the last and a delete waits for it.
+  bool Leave() { return --m_count == 0 && m_deletePending; }
+  // True when no call runs, so that the object may be deleted now; otherwise
+  // the delete waits for the last call.
+  bool DeleteNowOrDefer() {
+    if (m_count == 0) return true;
+    m_deletePending = true;
+    return false;
+  }
+  bool DeletePending() const { return m_deletePending; }
+
+ private:
+  int m_count = 0;
+  bool m_deletePending = false;
+};
+
+// Whether T counts the calls running on it.
+template <class T, class = void>
+constexpr bool kCountsCalls = false;
+template <class T>
+constexpr bool kCountsCalls<T, std::void_t<decltype(&T::m_runningCalls)>> = true;
+
+// Deletes object, or, while calls run on it, has the last of them delete it.
+template <class T>
+void DeleteWhenIdle(T *object) {
+  if constexpr (kCountsCalls<T>) {
+    if (object != nullptr && !object->m_runningCalls.DeleteNowOrDefer()) {
+      object->OnDeleteDeferred();
+      return;
+    }
+  }
+  delete object;
+}
+
+// Ends one call on object (which counts its calls), deleting it when a
+// delete waited for this call.
+template <class T>
+void LeaveCall(T *object) {
+  if (object->m_runningCalls.Leave()) delete object;
+}
+
+}  // namespace binding
