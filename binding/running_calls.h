@@ -4,9 +4,8 @@
 // A call on an object can run Python code before it returns (an element's
 // __int__ while it reads a tuple, a later argument's "this", the __del__ of a
 // callable it lets go), and it can let the interpreter lock go for an engine
-// call, so that another thread runs. Either may delete the object through a pointer object, or drop the
-// last owner of one. A class whose calls can do that provides the public
-// member
+// call, so that another thread runs. Either may delete the object through a pointer object, or drop
+// the last owner of one. A class whose calls can do that provides the public member
 //
 //   binding::RunningCalls m_runningCalls;
 //
@@ -72,11 +71,18 @@ void DeleteWhenIdle(T *object) {
   delete object;
 }
 
+// The delete that waited for the last call: rare, so kept off the path of
+// every call.
+template <class T>
+[[gnu::cold, gnu::noinline]] void DeleteAfterLastCall(T *object) {
+  delete object;
+}
+
 // Ends one call on object (which counts its calls), deleting it when a
 // delete waited for this call.
 template <class T>
 void LeaveCall(T *object) {
-  if (object->m_runningCalls.Leave()) delete object;
+  if (object->m_runningCalls.Leave()) DeleteAfterLastCall(object);
 }
 
 }  // namespace binding
