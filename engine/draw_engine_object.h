@@ -234,6 +234,9 @@ class CDrawEngine final : public IDrawEngine {
   // overlays.cpp
   void DrawOverlays(cairo_t *cr, const Rect &damage) const;
   void SetCursor(std::optional<Cursor> cursor);
+  // Replaces the cursor, under the engine's lock; E_UNEXPECTED without a layer.
+  HRESULT ShowCursor(Cursor cursor);
+  static Cursor RoundCursor(CursorKind kind, int x, int y, int radius, int flags);
   // Sets the cursor's label image and bounds.
   void PrepareCursor(Cursor &cursor) const;
 

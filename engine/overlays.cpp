@@ -132,39 +132,41 @@ HRESULT CDrawEngine::DrawBrushCursor(int x, int y, int outerRadius, int innerRad
     cursor.square = shape == 1;
     cursor.crosshair = (flags & 1) != 0;
     if (label != nullptr) cursor.label = winplatform::WideToUtf8(label);
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (!HasLayer()) return E_UNEXPECTED;
-    PrepareCursor(cursor);
-    SetCursor(std::move(cursor));
-    return S_OK;
+    return ShowCursor(std::move(cursor));
   });
+}
+
+HRESULT CDrawEngine::ShowCursor(Cursor cursor) {
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (!HasLayer()) return E_UNEXPECTED;
+  PrepareCursor(cursor);
+  SetCursor(std::move(cursor));
+  return S_OK;
+}
+
+// The red-eye and spot-removal cursors: a circle of the radius, its crosshair
+// in flags bit 0.
+CDrawEngine::Cursor CDrawEngine::RoundCursor(CursorKind kind, int x, int y, int radius, int flags) {
+  Cursor cursor;
+  cursor.kind = kind;
+  cursor.x = x, cursor.y = y, cursor.outerRadius = radius;
+  cursor.crosshair = (flags & 1) != 0;
+  return cursor;
 }
 
 HRESULT CDrawEngine::DrawRedEyeCursor(int x, int y, int radius, int flags) {
   if (!Usable(x) || !Usable(y) || !UsableSize(radius)) return E_INVALIDARG;
-  Cursor cursor;
-  cursor.kind = CursorKind::kRedEye;
-  cursor.x = x, cursor.y = y, cursor.outerRadius = radius, cursor.lineWidth = 2;
-  cursor.crosshair = (flags & 1) != 0;
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!HasLayer()) return E_UNEXPECTED;
-  PrepareCursor(cursor);
-  SetCursor(std::move(cursor));
-  return S_OK;
+  Cursor cursor = RoundCursor(CursorKind::kRedEye, x, y, radius, flags);
+  cursor.lineWidth = 2;
+  return ShowCursor(std::move(cursor));
 }
 
 HRESULT CDrawEngine::DrawSpotRemovalCursor(int x, int y, int radius, int flags) {
   if (!Usable(x) || !Usable(y) || !UsableSize(radius)) return E_INVALIDARG;
-  Cursor cursor;
-  cursor.kind = CursorKind::kSpotRemoval;
-  cursor.x = x, cursor.y = y, cursor.outerRadius = radius, cursor.lineWidth = 1;
+  Cursor cursor = RoundCursor(CursorKind::kSpotRemoval, x, y, radius, flags);
+  cursor.lineWidth = 1;
   cursor.color = kWhite;
-  cursor.crosshair = (flags & 1) != 0;
-  std::lock_guard<std::mutex> lock(m_lock);
-  if (!HasLayer()) return E_UNEXPECTED;
-  PrepareCursor(cursor);
-  SetCursor(std::move(cursor));
-  return S_OK;
+  return ShowCursor(std::move(cursor));
 }
 
 HRESULT CDrawEngine::DrawEllipse(int x, int y, int width, int height, int lineWidth, int style) {
