@@ -1,4 +1,5 @@
 // The selection mask: UpdateSelectionMask and its completion notices.
+#include <cstdint>
 #include <cwchar>
 #include <vector>
 
@@ -65,10 +66,9 @@ PyObject *Scrivant::UpdateSelectionMask(IImageBuffer *image, double zoom, PyObje
 bool Scrivant::SetUpdateMaskCB(PyObject *callable) {
   if (m_pDrawEngine == nullptr) return false;
   const bool unregister = callable == nullptr || callable == Py_None;
-  // The object is done with before the lock goes for the engine call: once
-  // it is released another Python thread may delete this object. A notice
-  // arriving in between reads the callable under the lock (CallCallback),
-  // so it finds either the old one or the new one.
+  // The Python side first: a notice arriving before the engine call reads
+  // the callable under the lock (CallCallback), so it finds either the old
+  // one or the new one.
   SetCallback(unregister ? nullptr : callable);
   // Once set, Uninitialize unregisters before it lets the engine go.
   if (!unregister) m_bMaskCallbackRegistered = true;
@@ -77,17 +77,44 @@ bool Scrivant::SetUpdateMaskCB(PyObject *callable) {
   // no Python thread yet runs without one, and a notice would then run
   // Python alongside this thread.
   if (!unregister) PyEval_InitThreads();
-  // The engine may wait for a notice in progress, which needs the lock. The
-  // engine pointer is read again: dropping the old callable may have run
-  // Python code that uninitialised this object, and then nothing registers.
-  Scrivant *context = this;
-  return CallEngineUnlocked(m_pDrawEngine, [&](IDrawEngine &engine) {
-    if (unregister) {
-      engine.SetUpdateMaskCB(nullptr, nullptr);
-    } else {
-      engine.SetUpdateMaskCB(&Scrivant::m_fnMaskUpdatedCB, context);
+  // Dropping the old callable may have run Python code that uninitialised
+  // this object: then nothing registers.
+  IDrawEngine *const engine = m_pDrawEngine;
+  if (engine == nullptr) return false;
+  // The engine call lets the lock go (the engine may wait for a notice in
+  // progress, which needs the lock), so the calls of several threads may
+  // overtake one another on their way to the engine: each registers what
+  // the object holds when it starts, and registers again if another one
+  // started meanwhile, so that the last to reach the engine leaves it as the
+  // Python side is. The object stays alive meanwhile (a delete waits for the
+  // calls running on it), but another thread may uninitialise it after its
+  // unregistration: a registration that reached the engine after that is
+  // taken back, and until then its notices are dropped (m_fnMaskUpdatedCB).
+  Scrivant *const self = this;
+  engine->AddRef();
+  for (;;) {
+    const std::uint64_t started = ++m_maskRegistrations;
+    const bool wanted = m_pCallback.load() != nullptr;
+    {
+      PyAllowThreads allowThreads;
+      if (wanted) {
+        engine->SetUpdateMaskCB(&Scrivant::m_fnMaskUpdatedCB, self);
+      } else {
+        engine->SetUpdateMaskCB(nullptr, nullptr);
+      }
     }
-  });
+    if (m_pDrawEngine != engine) {
+      if (wanted) {
+        PyAllowThreads allowThreads;
+        engine->SetUpdateMaskCB(nullptr, nullptr);
+      }
+      break;
+    }
+    if (m_maskRegistrations == started) break;
+  }
+  PyAllowThreads allowThreads;
+  engine->Release();  // may stop the engine's notice thread: without the lock
+  return true;
 }
 
 int Scrivant::m_fnMaskUpdatedCB(void *pCallBackPara, int value) {
@@ -98,6 +125,13 @@ int Scrivant::m_fnMaskUpdatedCB(void *pCallBackPara, int value) {
   if (value == 0) return 0;
   wchar_t text[11] = {};
   std::swprintf(text, 11, L"0x%x", static_cast<unsigned int>(value));
-  static_cast<Scrivant *>(pCallBackPara)->CallCallback("su", "MASK_UPDATE_COMPLETE", text);
+  // A registration that reached the engine after another thread's
+  // Uninitialize is live until SetUpdateMaskCB takes it back: a notice that
+  // finds the object without its engine is dropped. The engine pointer is
+  // written under the lock, so it is read under it.
+  PyGILGuard lock;
+  auto *object = static_cast<Scrivant *>(pCallBackPara);
+  if (object->m_pDrawEngine == nullptr) return 0;
+  object->CallCallback("su", "MASK_UPDATE_COMPLETE", text);
   return 0;
 }

@@ -5,6 +5,8 @@
 
 #include <Python.h>
 
+#include <cstdint>
+
 #include "binding/running_calls.h"
 #include "callback/py_callback_wnd.h"
 #include "scrivant/draw_engine.h"
@@ -94,4 +96,9 @@ class Scrivant : public PyCallbackWnd {
   // Set once SetUpdateMaskCB registered m_fnMaskUpdatedCB: Uninitialize then
   // unregisters it before it releases the engine.
   bool m_bMaskCallbackRegistered;
+
+ private:
+  // Engine registrations begun by SetUpdateMaskCB, so that one that reached
+  // the engine after another thread's can tell and register again.
+  std::uint64_t m_maskRegistrations = 0;
 };

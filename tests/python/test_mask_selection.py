@@ -263,6 +263,44 @@ class NoticeTest(EngineTestCase):
         self.assertEqual(deleted, [("MASK_UPDATE_COMPLETE", u"0x3")])
         self.assertEqual(self.engine.live_engines(), 1)  # only self.view's
 
+    def test_registrations_of_two_threads_that_reach_the_engine_out_of_order(self):
+        # The unregistration of one thread is held in the engine while another
+        # thread registers: though it lands last, the engine is left with the
+        # callback, since the object holds a callable.
+        self.view.SetUpdateMaskCB(self.record)
+        self.engine.hold_next("SetUpdateMaskCB")
+        unregistering = threading.Thread(target=self.view.SetUpdateMaskCB, args=(None,))
+        unregistering.start()
+        self.assertTrue(self.engine.wait_held())
+        self.assertIs(self.view.SetUpdateMaskCB(self.record), True)
+        self.assertTrue(self.engine.release_held())
+        unregistering.join()
+        self.assertTrue(self.engine.fire_mask_updated(7))
+        self.assertEqual([args for args, _ in self.received], [("MASK_UPDATE_COMPLETE", u"0x7")])
+
+    def test_a_registration_that_lands_after_the_object_was_uninitialised(self):
+        # The registration is held in the engine while another thread
+        # uninitialises the object, whose unregistration then comes first.
+        # Once it lands, the registration is taken back before its engine
+        # reference goes: neither Release (the second is the last and stops
+        # the engine) finds a callback to notify.
+        view = Scrivant.Scrivant()
+        posted = []
+        self.engine.set_release_observer(lambda: posted.append(self.engine.post_mask_updated(9)))
+        self.addCleanup(self.engine.set_release_observer, None)
+        self.engine.hold_next("SetUpdateMaskCB")
+        registering = threading.Thread(target=view.SetUpdateMaskCB, args=(self.record,))
+        registering.start()
+        self.assertTrue(self.engine.wait_held())
+        self.assertEqual(view.Uninitialize(), 0)
+        self.assertTrue(self.engine.release_held())
+        registering.join()
+        self.engine.set_release_observer(None)
+        self.engine.wait_for_notices()
+        self.assertEqual(posted, [0, 0])
+        self.assertEqual(self.received, [])
+        self.assertEqual(self.engine.live_engines(), 1)  # only self.view's
+
     def test_no_notice_reaches_an_object_deleted_or_uninitialised_meanwhile(self):
         # A storm of notices is delivered while another thread ends the
         # object. Where the end allows it, a third thread is in the middle of
