@@ -191,6 +191,7 @@ class PythonCodeRunByTheCallTest(unittest.TestCase):
             self.assertEqual(seen["other refused"], LATER_USE, case)
             self.assertEqual(seen["alive after"], 0, case)
             self.assertEqual(seen["result"], result, case)
+            self.assertEqual(seen["before the delete"], [], case)
             self.assertEqual(seen["after the delete"], engine_calls, case)
             self.assertEqual(seen.get("nested result", 0), 0, case)
             # What the delete went through was refused from the delete on.
