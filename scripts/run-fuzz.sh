@@ -19,15 +19,22 @@ cmake --build "$tree" -j "${JOBS:-$(nproc)}"
 if [[ -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
 
 failed=0
-for target in registry_text reg_command_line; do
+for target in registry_text reg_command_line image_bytes; do
   corpus="$tree/corpus/$target"
   findings="$tree/findings/$target"
   mkdir -p "$corpus" "$findings"
   inputs=("$corpus" "$repo/tests/fuzz/seeds/$target")
   [[ -d "$repo/tests/fuzz/regressions/$target" ]] && inputs+=("$repo/tests/fuzz/regressions/$target")
   log="$tree/$target.log"
+  options=()
+  # libgdiplus keeps or loses memory of its own on most damaged images (some
+  # 300 KB for a damaged JPEG), so libFuzzer would scan for leaks after nearly
+  # every input, and the process grows past the default limit of 2 GB within a
+  # minute: this target's leaks are checked where its inputs are replayed in
+  # the sanitizer build, and only one allocation is held to 2 GB.
+  [[ $target == image_bytes ]] && options=(-detect_leaks=0 -rss_limit_mb=16384 -malloc_limit_mb=2048)
   echo "fuzz: $target for ${seconds}s"
-  if "$tree/${target}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+  if "$tree/${target}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 "${options[@]}" \
       -artifact_prefix="$findings/" "${inputs[@]}" >"$log" 2>&1; then
     status=passed
   else

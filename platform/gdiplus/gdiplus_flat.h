@@ -123,6 +123,9 @@ Status GdipGetImageType(GpImage *image, ImageType *type);
 Status GdipGetImageWidth(GpImage *image, UINT *width);
 Status GdipGetImageHeight(GpImage *image, UINT *height);
 Status GdipGetImagePixelFormat(GpImage *image, PixelFormat *format);
+Status GdipImageGetFrameDimensionsCount(GpImage *image, UINT *count);
+Status GdipImageGetFrameDimensionsList(GpImage *image, GUID *dimensionIDs, UINT count);
+Status GdipImageGetFrameCount(GpImage *image, const GUID *dimensionID, UINT *count);
 
 Status GdipCreateBitmapFromScan0(int width, int height, int stride, PixelFormat format, BYTE *scan0,
                                  GpBitmap **bitmap);

@@ -74,6 +74,21 @@ long Size() {
   return static_cast<long>(stat.cbSize.QuadPart);
 }
 
+// libgdiplus can report a damaged TIFF as decoded, as a bitmap whose one
+// frame dimension holds no frame: it has no pixels, and reading its size
+// dereferences null. Such an image is refused.
+bool HasAFrame(flat::GpImage *image) {
+  ImageType type = ImageTypeUnknown;
+  if (flat::GdipGetImageType(image, &type) != Ok) return false;
+  if (type != ImageTypeBitmap) return true;
+  UINT dimensions = 0;
+  GUID first{};
+  UINT frames = 0;
+  return flat::GdipImageGetFrameDimensionsCount(image, &dimensions) == Ok && dimensions >= 1 &&
+         flat::GdipImageGetFrameDimensionsList(image, &first, 1) == Ok &&
+         flat::GdipImageGetFrameCount(image, &first, &frames) == Ok && frames >= 1;
+}
+
 }  // namespace
 
 Status LoadImageFromStream(IStream *stream, flat::GpImage **image) {
@@ -81,9 +96,10 @@ Status LoadImageFromStream(IStream *stream, flat::GpImage **image) {
   if (stream == nullptr) return InvalidParameter;
   IStream *outer = t_stream;  // a decoder never loads another image, but be exact
   t_stream = stream;
-  const Status status = flat::GdipLoadImageFromDelegate_linux(GetHeader, GetBytes, PutBytes, Seek,
-                                                              Close, Size, image);
+  Status status = flat::GdipLoadImageFromDelegate_linux(GetHeader, GetBytes, PutBytes, Seek, Close,
+                                                        Size, image);
   t_stream = outer;
+  if (status == Ok && *image != nullptr && !HasAFrame(*image)) status = GenericError;
   if (status != Ok && *image != nullptr) {
     flat::GdipDisposeImage(*image);
     *image = nullptr;

@@ -3,6 +3,7 @@
 Run by Debian's python3, which has Pillow (python3-pil):
     python3 make_test_images.py DIRECTORY
 """
+import os
 import struct
 import sys
 import zlib
@@ -74,6 +75,12 @@ def main(directory):
     with open(directory + "/huge-header.png", "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) +
                 png_chunk(b"IDAT", zlib.compress(b"\0" * 1000)) + png_chunk(b"IEND", b""))
+    # A damaged TIFF that libgdiplus reports as decoded, without a frame:
+    # the image-bytes fuzz target's finding, less its first byte (the fit).
+    finding = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz",
+                           "regressions", "image_bytes", "tiff-without-frames")
+    with open(finding, "rb") as f, open(directory + "/no-frames.tif", "wb") as out:
+        out.write(f.read()[1:])
     open(directory + "/empty.png", "wb").close()
     with open(directory + "/not-an-image.png", "wb") as f:
         f.write(b"just some text, no image\n" * 10)

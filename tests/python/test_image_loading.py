@@ -98,6 +98,7 @@ class ImageLoadingTest(EngineTestCase):
             ("empty.png", 800, 600, None),
             ("not-an-image.png", 800, 600, None),
             ("huge-header.png", 800, 600, None),
+            ("no-frames.tif", 800, 600, None),  # decoded without pixels
             ("400x300.png", 0, 600, None),   # the resized bitmap cannot be made
             ("400x300.png", 200, -1, None),
         ]
