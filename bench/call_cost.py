@@ -1,16 +1,11 @@
 """Cost of one call through the module's binding, beside SWIG's and a floor.
 
-Times, in one process, Scrivant_AllocateBuffer called through the module's own
-wrapper and through its proxy method, the same native method called through a
-SWIG-generated wrapper and proxy, and two bare extension functions as the
-floor. Every Scrivant is built inside a COM apartment with the recording
-engine registered, so each call reaches the same native method and engine.
-
-Then four multi-argument calls, each through the module's wrapper and the two
-SWIG wrappers: DrawEllipse with six ints (an overloaded function),
-DrawArrow with a colour tuple, DrawBrushCursor with a unicode label and
-UpdateIrregularLine with 1,000 points. Their objects reach an engine that does
-nothing (_NullEngine), so that the rows measure the way to the engine.
+Times, in one process, one call of each family of wrapper (by the arguments it
+converts) through the module's own function and through its proxy method,
+beside the same native method called through SWIG-generated wrappers and
+proxies, and two bare extension functions as the floor. Every Scrivant is
+built inside a COM apartment while _NullEngine is the process's draw engine,
+so each call reaches the same native method and an engine that does nothing.
 
 Run it through bench/run.sh, which sets PYTHONPATH and the registry file.
 """
@@ -20,21 +15,45 @@ import gc
 import itertools
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 from distutils.spawn import find_executable
 
 S_OK = 0
+E_POINTER = -2147467261
 UNROLL = 10  # calls per loop iteration, so the loop itself costs little
+
+LINE_POINTS = [(i, 2 * i, i % 2) for i in range(1000)]
+
+# The families: key, label, goal of the wrapper ratio, method, the arguments
+# after the object. The names the arguments use are made by Setup.names().
+# One-argument functions (the object only) are held to SWIG's METH_O;
+# functions of more arguments take a tuple on both sides.
+FAMILIES = [
+    ("none", "no argument (AllocateBuffer)", 1.3, "AllocateBuffer", ""),
+    ("int", "one int (SetRedEyeColorComponent)", 0.8, "SetRedEyeColorComponent", "2"),
+    ("ellipse", "six ints, overloaded (DrawEllipse)", 0.8, "DrawEllipse", "1, 2, 3, 4, 5, 2"),
+    ("arrow", "colour tuple (DrawArrow)", 0.8, "DrawArrow", "10, 20, 45, c"),
+    ("brush", "wchar_t * label (DrawBrushCursor)", 0.8, "DrawBrushCursor",
+     "1, 2, 3, 4, 5, 6, 7, 8, t"),
+    ("path", "wchar_t const * path (GetBitmapFromImageFile)", 0.8, "GetBitmapFromImageFile",
+     "path, 800, 600"),
+    ("line", "list of 1,000 points (UpdateIrregularLine)", 0.8, "UpdateIrregularLine",
+     "l, False, 1.0"),
+    ("pointer", "pointer argument (DrawHistogramGraphByStructure)", 0.8,
+     "DrawHistogramGraphByStructure", "h"),
+]
+PROXY_GOAL = 1.0
 
 
 class Case(object):
     """One kind of call: a statement and the names it uses."""
 
-    def __init__(self, key, label, stmt, names):
+    def __init__(self, key, stmt, names):
         self.key = key
-        self.label = label
         self.names = names
         self.loop = _compile_loop(stmt, sorted(names))
         self.samples = []
@@ -67,21 +86,21 @@ def _swig_module(name):
     try:
         return __import__(name), __import__("_" + name)
     except ImportError as error:
-        print "SWIG module %s not available (%s): its rows are skipped" % (name, error)
+        print "SWIG module %s not available (%s): its columns are left empty" % (name, error)
         return None, None
 
 
-# The multi-argument calls: key, label, the statement after "f(p", its names.
-LINE_POINTS = [(i, 2 * i, i % 2) for i in range(1000)]
-MULTI_ARGUMENT_CALLS = [
-    ("ellipse", "DrawEllipse, six ints", "DrawEllipse", "f(p, 1, 2, 3, 4, 5, 2)", {}),
-    ("arrow", "DrawArrow, colour tuple", "DrawArrow", "f(p, 10, 20, 45, c)",
-     dict(c=(255, 1, 2, 3))),
-    ("brush", "DrawBrushCursor, unicode label", "DrawBrushCursor",
-     "f(p, 1, 2, 3, 4, 5, 6, 7, 8, t)", dict(t=u"Brush")),
-    ("line", "UpdateIrregularLine, 1,000 points", "UpdateIrregularLine", "f(p, l, False, 1.0)",
-     dict(l=LINE_POINTS)),
-]
+class Side(object):
+    """One binding under measurement: its extension, a Scrivant and a histogram holder."""
+
+    def __init__(self, key, label, proxy_module, extension):
+        self.key = key
+        self.label = label
+        self.extension = extension
+        self.scrivant = proxy_module.Scrivant()
+        # A holder without a record: the method answers E_POINTER at once.
+        self.holder = proxy_module.CHistogramDist()
+        self.holder.m_pHisdist = None
 
 
 class Setup(object):
@@ -89,94 +108,73 @@ class Setup(object):
 
     def __init__(self):
         import Host
-        import _RecordingEngine
         import _NullEngine
         import Scrivant
         import _Scrivant
         import _CallFloor
         self.host = Host
-        self.engine = _RecordingEngine
+        self.engine = _NullEngine
+        self.directory = tempfile.mkdtemp(prefix="call_cost")
+        # Opening it fails at once: the call measures the way to the method.
+        self.missing_path = unicode(os.path.join(self.directory, "missing.png"))
         Host.CoInitialize()
-        # The objects of the multi-argument rows are made while the null
-        # engine is the process's engine.
         _NullEngine.register()
-        modules = [("ours", "_Scrivant", Scrivant, _Scrivant),
-                   ("swig", "SWIG", ) + _swig_module("ScrivantSwig"),
-                   ("swig_varargs", "SWIG -nofastunpack") + _swig_module("ScrivantSwigVarargs")]
-        self.quiet = [(key, label, extension, proxy and proxy.Scrivant())
-                      for key, label, proxy, extension in modules]
-        _NullEngine.revoke()
-        _RecordingEngine.register()
-        self.ours = Scrivant.Scrivant()
-        ScrivantSwig, _ScrivantSwig = _swig_module("ScrivantSwig")
-        ScrivantSwigVarargs, _ScrivantSwigVarargs = _swig_module("ScrivantSwigVarargs")
-        self.swig = ScrivantSwig and ScrivantSwig.Scrivant()
-        self.swig_varargs = ScrivantSwigVarargs and ScrivantSwigVarargs.Scrivant()
-        # key, label, statement, its names; rows whose names are missing are left out
-        rows = [
-            ("floor", "floor, METH_VARARGS", "f(p)", dict(f=_CallFloor.call, p=self.ours.this)),
-            ("floor_o", "floor, METH_O", "f(p)", dict(f=_CallFloor.call_o, p=self.ours.this)),
-            ("ours_wrapper", "_Scrivant wrapper", "f(p)",
-             dict(f=_Scrivant.Scrivant_AllocateBuffer, p=self.ours.this)),
-            ("swig_wrapper", "SWIG wrapper", "f(p)",
-             dict(f=_ScrivantSwig and _ScrivantSwig.Scrivant_AllocateBuffer,
-                  p=self.swig and self.swig.this)),
-            ("swig_varargs_wrapper", "SWIG -nofastunpack wrapper", "f(p)",
-             dict(f=_ScrivantSwigVarargs and _ScrivantSwigVarargs.Scrivant_AllocateBuffer,
-                  p=self.swig_varargs and self.swig_varargs.this)),
-            ("ours_proxy", "_Scrivant proxy method", "s.AllocateBuffer()", dict(s=self.ours)),
-            ("swig_proxy", "SWIG proxy method", "s.AllocateBuffer()", dict(s=self.swig)),
-            ("swig_varargs_proxy", "SWIG -nofastunpack proxy", "s.AllocateBuffer()",
-             dict(s=self.swig_varargs)),
-        ]
-        for call_key, call_label, method, stmt, names in MULTI_ARGUMENT_CALLS:
-            for key, label, extension, obj in self.quiet:
-                row_names = dict(names, f=extension and getattr(extension, "Scrivant_" + method),
-                                 p=obj and obj.this)
-                rows.append(("%s_%s" % (key, call_key), "%s %s" % (label, call_label), stmt,
-                             row_names))
-        self.cases = [Case(*row) for row in rows
-                      if all(value is not None for value in row[3].values())]
+        self.sides = [Side("ours", "_Scrivant", Scrivant, _Scrivant)]
+        for key, label, name in (("swig", "SWIG", "ScrivantSwig"),
+                                 ("swig_varargs", "SWIG -nofastunpack", "ScrivantSwigVarargs")):
+            proxy_module, extension = _swig_module(name)
+            if proxy_module is not None:
+                self.sides.append(Side(key, label, proxy_module, extension))
         self._check_engine()
+        floor_object = self.sides[0].scrivant.this
+        self.cases = [Case("floor", "f(p)", dict(f=_CallFloor.call, p=floor_object)),
+                      Case("floor_o", "f(p)", dict(f=_CallFloor.call_o, p=floor_object))]
+        for family, _, _, method, arguments in FAMILIES:
+            # The interpreter's share of the wrapper rows: the same arguments
+            # to a function that looks at none of them.
+            after = ", " + arguments if arguments else ""
+            self.cases.append(Case("floor_%s" % family, "f(p%s)" % after,
+                                   self.names(f=_CallFloor.call_any, p=floor_object,
+                                              h=self.sides[0].holder.this)))
+            for side in self.sides:
+                after = ", " + arguments if arguments else ""
+                wrapper = getattr(side.extension, "Scrivant_" + method)
+                self.cases.append(Case("%s_%s" % (side.key, family), "f(p%s)" % after,
+                                       self.names(f=wrapper, p=side.scrivant.this,
+                                                  h=side.holder.this)))
+                self.cases.append(Case("%s_%s_proxy" % (side.key, family),
+                                       "s.%s(%s)" % (method, arguments),
+                                       self.names(s=side.scrivant, h=side.holder)))
+
+    def names(self, **names):
+        names.update(c=(255, 1, 2, 3), t=u"Brush", path=self.missing_path, l=LINE_POINTS)
+        return names
 
     def _check_engine(self):
         # A Scrivant without an engine answers E_FAIL at once, which would
         # measure a shorter path than the one this benchmark is about.
-        for name, obj in (("_Scrivant", self.ours), ("SWIG", self.swig),
-                          ("SWIG -nofastunpack", self.swig_varargs)):
-            if obj is None:
-                continue
-            self.engine.take_calls()
-            result = obj.AllocateBuffer()
-            calls = [op for op, _ in self.engine.take_calls()]
-            if result != S_OK or calls != ["AllocateBuffer"]:
-                sys.exit("%s Scrivant does not reach the recording engine (result %d, calls %r)"
-                         % (name, result, calls))
-        for _, label, _, obj in self.quiet:
-            if obj is None:
-                continue
-            result = obj.DrawEllipse(1, 2, 3, 4, 5, 2)
-            if result != S_OK or self.engine.take_calls():
-                sys.exit("%s Scrivant does not reach the null engine (result %d)" % (label, result))
-
-    def reset(self):
-        """Forgets recorded calls, so the record does not grow between rounds."""
-        self.engine.reset()
+        for side in self.sides:
+            view = side.scrivant
+            answers = (view.DrawEllipse(1, 2, 3, 4, 5, 2),
+                       view.DrawHistogramGraphByStructure(side.holder),
+                       view.GetBitmapFromImageFile(self.missing_path, 800, 600))
+            if answers != (S_OK, E_POINTER, None):
+                sys.exit("%s Scrivant does not reach the null engine (answers %r)"
+                         % (side.label, answers))
 
     def close(self):
         for case in self.cases:
             case.names.clear()
-        self.ours = self.swig = self.swig_varargs = None
-        del self.quiet[:]
+        del self.sides[:]
         gc.collect()
         self.engine.revoke()
         self.host.CoUninitialize()
+        shutil.rmtree(self.directory, ignore_errors=True)
 
 
-def calibrate(case, setup, seconds):
+def calibrate(case, seconds):
     calls = UNROLL
     while True:
-        setup.reset()
         if case.run(calls) >= seconds:
             return calls
         calls *= 2
@@ -184,10 +182,9 @@ def calibrate(case, setup, seconds):
 
 def measure(setup, rounds, seconds):
     """Fills each case's samples (ns per call); rounds interleave the cases."""
-    plan = [(case, calibrate(case, setup, seconds)) for case in setup.cases]
+    plan = [(case, calibrate(case, seconds)) for case in setup.cases]
     for _ in range(rounds):
         for case, calls in plan:
-            setup.reset()
             elapsed = case.run(calls)
             case.samples.append(elapsed * 1e9 / (_iterations(calls) * UNROLL))
 
@@ -200,38 +197,49 @@ def median(values):
     return (ordered[middle - 1] + ordered[middle]) / 2.0
 
 
-RATIOS = [
-    ("wrapper, _Scrivant / SWIG", "ours_wrapper", "swig_wrapper"),
-    ("proxy, _Scrivant / SWIG", "ours_proxy", "swig_proxy"),
-    ("wrapper, _Scrivant / SWIG -nofastunpack", "ours_wrapper", "swig_varargs_wrapper"),
-    ("proxy, _Scrivant / SWIG -nofastunpack", "ours_proxy", "swig_varargs_proxy"),
-    ("_Scrivant wrapper / floor", "ours_wrapper", "floor"),
-    ("SWIG wrapper / floor", "swig_wrapper", "floor"),
-    ("_Scrivant proxy / floor", "ours_proxy", "floor"),
-    ("SWIG proxy / floor", "swig_proxy", "floor"),
-] + [(label + ", _Scrivant / " + swig, "ours_" + key, swig_key + "_" + key)
-     for key, label, _, _, _ in MULTI_ARGUMENT_CALLS
-     for swig, swig_key in (("SWIG", "swig"), ("SWIG -nofastunpack", "swig_varargs"))]
+def print_table(setup, figures, unit):
+    """figures: case key -> one number. One row per family and way of calling.
 
-
-def print_ratios(figures, columns):
-    """figures: key -> tuple of numbers, one per column."""
-    print
-    print "%-56s %s" % ("ratio", " ".join("%10s" % c for c in columns))
-    for label, top, bottom in RATIOS:
-        if top in figures and bottom in figures:
-            print "%-56s %s" % (label, " ".join(
-                "%10.2f" % (t / b) for t, b in zip(figures[top], figures[bottom])))
+    "floor" is what the interpreter alone spends on the wrapper row's call (the
+    same arguments to a METH_VARARGS function that looks at none of them);
+    "over floor" is each binding's own share, the row less the floor of its
+    calling convention (METH_O for SWIG's one-argument functions).
+    """
+    sides = setup.sides
+    header = "%-46s %4s" % ("call (%s)" % unit, "goal")
+    for side in sides:
+        header += " %9s" % side.label[:9]
+        if side.key != "ours":
+            header += " %5s" % "ratio"
+    header += " %8s %21s" % ("floor", "over floor: ours, SWIG")
+    print header
+    for suffix, way in (("", "wrapper"), ("_proxy", "proxy")):
+        for family, label, goal, _, arguments in FAMILIES:
+            goal = PROXY_GOAL if suffix else goal
+            ours = figures["ours_%s%s" % (family, suffix)]
+            line = "%-46s %4.1f %9.1f" % ("%s, %s" % (way, label), goal, ours)
+            for side in sides[1:]:
+                theirs = figures["%s_%s%s" % (side.key, family, suffix)]
+                line += " %9.1f %5.2f" % (theirs, ours / theirs)
+            if not suffix:
+                floor = figures["floor_%s" % family]
+                line += " %8.1f %10.1f" % (floor, ours - floor)
+                if len(sides) > 1:
+                    swig_floor = figures["floor_o"] if not arguments else floor
+                    line += " %10.1f" % (figures["swig_%s" % family] - swig_floor)
+            print line
+    print "%-46s %4s %9.1f" % ("floor, METH_VARARGS, unpacks one argument", "", figures["floor"])
+    print "%-46s %4s %9.1f" % ("floor, METH_O", "", figures["floor_o"])
 
 
 def report_times(setup, rounds):
-    print "ns per call, %d rounds (the rows without a method named call AllocateBuffer)" % rounds
-    print "%-56s %10s %10s" % ("call", "min", "median")
-    figures = {}
-    for case in setup.cases:
-        figures[case.key] = (min(case.samples), median(case.samples))
-        print "%-56s %10.1f %10.1f" % (case.label, figures[case.key][0], figures[case.key][1])
-    print_ratios(figures, ("min", "median"))
+    medians = dict((case.key, median(case.samples)) for case in setup.cases)
+    minimums = dict((case.key, min(case.samples)) for case in setup.cases)
+    print "ns per call, median of %d rounds; ratio = _Scrivant / that column" % rounds
+    print_table(setup, medians, "median ns")
+    print
+    print "the same, minimum of the rounds"
+    print_table(setup, minimums, "min ns")
 
 
 def run_only(setup, key, calls):
@@ -261,14 +269,12 @@ def report_instructions(setup, calls):
     print
     print "instructions per call under callgrind (%d calls less %d calls, over %d)" % (
         2 * calls, calls, calls)
-    print "%-56s %10s" % ("call", "instr")
     figures = {}
     for case in setup.cases:
         low = instructions_of(case.key, calls)
         high = instructions_of(case.key, 2 * calls)
-        figures[case.key] = ((high - low) / float(calls),)
-        print "%-56s %10.0f" % (case.label, figures[case.key][0])
-    print_ratios(figures, ("instr",))
+        figures[case.key] = (high - low) / float(calls)
+    print_table(setup, figures, "instructions")
 
 
 def main():
@@ -279,7 +285,7 @@ def main():
     parser.add_argument("--instructions", action="store_true",
                         help="also count instructions per call under valgrind's callgrind")
     parser.add_argument("--only", help=argparse.SUPPRESS)
-    parser.add_argument("--calls", type=int, default=20000, help=argparse.SUPPRESS)
+    parser.add_argument("--calls", type=int, default=5000, help=argparse.SUPPRESS)
     args = parser.parse_args()
 
     setup = Setup()

@@ -1,8 +1,10 @@
 // _CallFloor: the cheapest calls a Python 2.7 extension can offer, the floor
-// against which the wrappers are measured. Both return the int 0 without
-// looking at their one argument:
-//   call(x)    METH_VARARGS, unpacks exactly one argument as a wrapper does;
-//   call_o(x)  METH_O, the interpreter hands over the argument directly.
+// against which the wrappers are measured. All return the int 0 without
+// looking at their arguments:
+//   call(x)         METH_VARARGS, unpacks exactly one argument as a wrapper does;
+//   call_o(x)       METH_O, the interpreter hands over the argument directly;
+//   call_any(...)   METH_VARARGS, looks at none of its arguments: what the
+//                   interpreter alone spends on a call with those arguments.
 #include <Python.h>
 
 namespace {
@@ -15,9 +17,12 @@ PyObject *Call(PyObject *, PyObject *args) {
 
 PyObject *CallO(PyObject *, PyObject *) { return PyInt_FromLong(0); }
 
+PyObject *CallAny(PyObject *, PyObject *) { return PyInt_FromLong(0); }
+
 PyMethodDef g_methods[] = {
     {"call", Call, METH_VARARGS, nullptr},
     {"call_o", CallO, METH_O, nullptr},
+    {"call_any", CallAny, METH_VARARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

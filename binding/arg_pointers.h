@@ -44,30 +44,17 @@ struct Ptr {
   static constexpr const char *kTypeName = Wrapped<T>::kType.str;
   static constexpr int kArgs = 1;
   static bool Check(PyObject *object) {
-    return OwnPointerOfType(object) != nullptr || CanConvertPointer(object, RecordOf<T>());
+    return OwnPointerOfType(object) != nullptr ||
+           CarriedOwnPointer(object, RecordOf<T>()) != nullptr ||
+           CanConvertPointer(object, RecordOf<T>());
   }
   Outcome Load(PyObject *object) {
-    void *address = nullptr;
     if (PointerObject *pointer = OwnPointerOfType(object)) {
       // The argument tuple holds the pointer object for the whole call.
-      if (kDisown) pointer->own = 0;
-      m_source = pointer;
-      address = pointer->ptr;
-    } else if (PointerObject *carried = CarriedOwnPointer(object, RecordOf<T>())) {
-      // Later arguments may run Python code that drops the proxy's "this".
-      m_carried = PyRef::Borrow(reinterpret_cast<PyObject *>(carried));
-      if (kDisown) carried->own = 0;
-      m_source = carried;
-      address = carried->ptr;
-    } else {
-      if (!ConvertPointer(object, RecordOf<T>(), &address, kDisown, &m_carried)) {
-        return Outcome::kRefused;
-      }
-      m_source = AsPointerObject(m_carried.get());
+      Matched(pointer, pointer->ptr);
+      return Outcome::kAccepted;
     }
-    m_sourceAddress = m_source ? m_source->ptr : nullptr;
-    m_pointer = address != nullptr ? Wrapped<T>::FromAddress(address) : nullptr;
-    return Outcome::kAccepted;
+    return LoadOther(object);
   }
   Outcome BeforeCall() {
     return m_source && m_source->ptr != m_sourceAddress ? Outcome::kRefused : Outcome::kAccepted;
@@ -88,6 +75,29 @@ struct Ptr {
     PointerObject *pointer = AsPointerObject(object);
     TypeRecord *expected = RecordOf<T>();
     return expected != nullptr && pointer->ty == expected ? pointer : nullptr;
+  }
+
+  void Matched(PointerObject *source, void *address) {
+    if (kDisown && source != nullptr) source->own = 0;
+    m_source = source;
+    m_sourceAddress = source != nullptr ? source->ptr : nullptr;
+    m_pointer = address != nullptr ? Wrapped<T>::FromAddress(address) : nullptr;
+  }
+
+  // Every other object, kept out of line so that the common case stays short.
+  [[gnu::noinline]] Outcome LoadOther(PyObject *object) {
+    if (PointerObject *carried = CarriedOwnPointer(object, RecordOf<T>())) {
+      // Later arguments may run Python code that drops the proxy's "this".
+      m_carried = PyRef::Borrow(reinterpret_cast<PyObject *>(carried));
+      Matched(carried, carried->ptr);
+      return Outcome::kAccepted;
+    }
+    void *address = nullptr;
+    if (!ConvertPointer(object, RecordOf<T>(), &address, kDisown, &m_carried)) {
+      return Outcome::kRefused;
+    }
+    Matched(AsPointerObject(m_carried.get()), address);
+    return Outcome::kAccepted;
   }
 
   PointerObject *m_source = nullptr;  // the matched pointer object; null for None

@@ -106,11 +106,16 @@ PointerObject *MatchType(PyObject *found, TypeRecord *expected, void **address) 
 }  // namespace
 
 PointerObject *CarriedOwnPointer(PyObject *object, TypeRecord *expected) {
-  // A pointer object stands for itself, whatever it holds.
-  if (expected == nullptr || IsPointerObject(object)) return nullptr;
+  // A pointer object stands for itself, whatever it holds; none has a type
+  // made in Python.
+  if (expected == nullptr ||
+      (!PyType_HasFeature(Py_TYPE(object), Py_TPFLAGS_HEAPTYPE) && IsPointerObject(object))) {
+    return nullptr;
+  }
+  PyObject *name = ThisName();
   PyObject **dict = PlainInstanceDict(object);
-  if (dict == nullptr || *dict == nullptr || ThisName() == nullptr) return nullptr;
-  PyObject *value = PyDict_GetItem(*dict, ThisName());
+  if (dict == nullptr || *dict == nullptr || name == nullptr) return nullptr;
+  PyObject *value = PyDict_GetItem(*dict, name);
   if (value == nullptr || !IsOwnPointerObject(value)) return nullptr;
   PointerObject *pointer = AsPointerObject(value);
   return pointer->ty == expected ? pointer : nullptr;

@@ -11,13 +11,61 @@
 // pending; null reads nothing. Returns whether the whole tuple read. The
 // caller holds the interpreter lock (the parse may run Python code, e.g. an
 // element's __int__).
+//
+// The common case, a tuple of int objects read with "i" (int) and "b"
+// (unsigned char) codes, is read directly, with the parse's result: every
+// other tuple, and one whose values the parse would refuse, goes to the parse.
 #pragma once
 
 #include <Python.h>
 
+#include <climits>
+#include <cstddef>
+#include <type_traits>
+#include <utility>
+
+namespace tuple_fields_detail {
+
+// Whether `item` is an int object that format code `code` reads into a
+// Field without a refusal.
+template <class Field>
+bool IntFits(char code, PyObject *item) {
+  if (!PyInt_CheckExact(item)) return false;
+  const long value = PyInt_AS_LONG(item);
+  if constexpr (std::is_same_v<Field, int>) {
+    return code == 'i' && value >= INT_MIN && value <= INT_MAX;
+  } else if constexpr (std::is_same_v<Field, unsigned char>) {
+    return code == 'b' && value >= 0 && value <= UCHAR_MAX;
+  } else {
+    return false;
+  }
+}
+
+template <class... Fields, std::size_t... I>
+bool ReadIntTuple(PyObject *tuple, const char *format, std::index_sequence<I...>,
+                  Fields *...fields) {
+  constexpr std::size_t kCount = sizeof...(Fields);
+  if (!PyTuple_CheckExact(tuple) || PyTuple_GET_SIZE(tuple) != static_cast<Py_ssize_t>(kCount)) {
+    return false;
+  }
+  for (std::size_t i = 0; i < kCount; ++i) {
+    if (format[i] == '\0') return false;
+  }
+  if (format[kCount] != '\0') return false;
+  if (!(IntFits<Fields>(format[I], PyTuple_GET_ITEM(tuple, I)) && ...)) return false;
+  ((*fields = static_cast<Fields>(PyInt_AS_LONG(PyTuple_GET_ITEM(tuple, I)))), ...);
+  return true;
+}
+
+}  // namespace tuple_fields_detail
+
 template <class... Fields>
 bool ReadTupleFields(PyObject *tuple, const char *format, Fields *...fields) {
   if (tuple == nullptr) return false;
+  if (tuple_fields_detail::ReadIntTuple(tuple, format, std::index_sequence_for<Fields...>(),
+                                        fields...)) {
+    return true;
+  }
   if (PyArg_ParseTuple(tuple, format, fields...)) return true;
   PyErr_Clear();
   return false;
