@@ -206,7 +206,7 @@ def print_table(setup, figures, unit):
     calling convention (METH_O for SWIG's one-argument functions).
     """
     sides = setup.sides
-    header = "%-46s %4s" % ("call (%s)" % unit, "goal")
+    header = "%-58s %4s" % ("call (%s)" % unit, "goal")
     for side in sides:
         header += " %9s" % side.label[:9]
         if side.key != "ours":
@@ -217,7 +217,7 @@ def print_table(setup, figures, unit):
         for family, label, goal, _, arguments in FAMILIES:
             goal = PROXY_GOAL if suffix else goal
             ours = figures["ours_%s%s" % (family, suffix)]
-            line = "%-46s %4.1f %9.1f" % ("%s, %s" % (way, label), goal, ours)
+            line = "%-58s %4.1f %9.1f" % ("%s, %s" % (way, label), goal, ours)
             for side in sides[1:]:
                 theirs = figures["%s_%s%s" % (side.key, family, suffix)]
                 line += " %9.1f %5.2f" % (theirs, ours / theirs)
@@ -228,8 +228,8 @@ def print_table(setup, figures, unit):
                     swig_floor = figures["floor_o"] if not arguments else floor
                     line += " %10.1f" % (figures["swig_%s" % family] - swig_floor)
             print line
-    print "%-46s %4s %9.1f" % ("floor, METH_VARARGS, unpacks one argument", "", figures["floor"])
-    print "%-46s %4s %9.1f" % ("floor, METH_O", "", figures["floor_o"])
+    print "%-58s %4s %9.1f" % ("floor, METH_VARARGS, unpacks one argument", "", figures["floor"])
+    print "%-58s %4s %9.1f" % ("floor, METH_O", "", figures["floor_o"])
 
 
 def report_times(setup, rounds):

@@ -22,7 +22,7 @@ bool ReadIntSlow(PyObject *object, int *value);
 bool ReadDoubleSlow(PyObject *object, double *value);
 
 // An int or long within the int range.
-inline bool ReadInt(PyObject *object, int *value) {
+[[gnu::always_inline]] inline bool ReadInt(PyObject *object, int *value) {
   if (PyInt_CheckExact(object)) {
     const long number = PyInt_AS_LONG(object);
     if (number < INT_MIN || number > INT_MAX) return false;
@@ -33,7 +33,7 @@ inline bool ReadInt(PyObject *object, int *value) {
 }
 
 // A float (subclasses included), int or long that a double can hold.
-inline bool ReadDouble(PyObject *object, double *value) {
+[[gnu::always_inline]] inline bool ReadDouble(PyObject *object, double *value) {
   if (PyFloat_CheckExact(object)) {
     *value = PyFloat_AS_DOUBLE(object);
     return true;

@@ -11,9 +11,6 @@
 #include "binding/record_of.h"
 #include "callback/py_ref.h"
 
-// Unicode characters are handed over as wchar_t without conversion.
-static_assert(sizeof(wchar_t) == sizeof(Py_UNICODE), "the interpreter must be a UCS4 build");
-
 namespace binding {
 namespace {
 
@@ -111,12 +108,6 @@ Outcome WideConstText::Load(PyObject *object) {
   m_copy = std::make_unique<Copy>(
       std::wstring(UnicodeCharacters(unicode.get()), PyUnicode_GET_SIZE(unicode.get())));
   m_text = m_copy->text.c_str();
-  return Outcome::kAccepted;
-}
-
-Outcome WideText::Load(PyObject *object) {
-  if (!PyUnicode_Check(object)) return Outcome::kUnicodeExpected;
-  m_text = UnicodeCharacters(object);
   return Outcome::kAccepted;
 }
 

@@ -8,6 +8,9 @@
 
 #include "binding/arg_kind.h"
 
+// Unicode characters are handed over as wchar_t without conversion.
+static_assert(sizeof(wchar_t) == sizeof(Py_UNICODE), "the interpreter must be a UCS4 build");
+
 namespace binding {
 
 // A str (the string object's own characters, not a copy), a char * pointer
@@ -86,7 +89,11 @@ struct WideConstText {
 struct WideText {
   static constexpr const char *kTypeName = "wchar_t *";
   static constexpr int kArgs = 1;
-  Outcome Load(PyObject *object);
+  Outcome Load(PyObject *object) {
+    if (!PyUnicode_Check(object)) return Outcome::kUnicodeExpected;
+    m_text = reinterpret_cast<wchar_t *>(PyUnicode_AS_UNICODE(object));
+    return Outcome::kAccepted;
+  }
   std::tuple<wchar_t *> Params() const { return {m_text}; }
 
  private:
