@@ -21,6 +21,7 @@ import sys
 import tempfile
 import time
 from distutils.spawn import find_executable
+from multiprocessing.pool import ThreadPool
 
 S_OK = 0
 E_POINTER = -2147467261
@@ -269,11 +270,15 @@ def report_instructions(setup, calls):
     print
     print "instructions per call under callgrind (%d calls less %d calls, over %d)" % (
         2 * calls, calls, calls)
-    figures = {}
-    for case in setup.cases:
-        low = instructions_of(case.key, calls)
-        high = instructions_of(case.key, 2 * calls)
-        figures[case.key] = (high - low) / float(calls)
+    # The counts do not depend on the load, so the runs go four at a time.
+    runs = [(case.key, n) for case in setup.cases for n in (calls, 2 * calls)]
+    pool = ThreadPool(4)
+    try:
+        counts = dict(zip(runs, pool.map(lambda run: instructions_of(*run), runs)))
+    finally:
+        pool.close()
+    figures = dict((case.key, (counts[case.key, 2 * calls] - counts[case.key, calls]) /
+                    float(calls)) for case in setup.cases)
     print_table(setup, figures, "instructions")
 
 

@@ -1,5 +1,6 @@
 #include "binding/pointer_conversion.h"
 
+#include <iterator>
 #include <utility>
 
 #include "binding/pointer_object.h"
@@ -17,18 +18,29 @@ PyObject *ThisName() {
   return name;
 }
 
-// Whether `type` and its bases define no attribute "this". The answer for the
-// last type asked is kept while the type's version tag, which the
-// interpreter renews whenever the type or a base changes, stays the same.
+// Whether `type` and its bases define no attribute "this". The answers for
+// the last few types asked (a call often passes proxies of two or three
+// classes) are kept while each type's version tag, which the interpreter
+// renews whenever the type or a base changes, stays the same. The
+// interpreter lock serialises the callers.
 bool TypeLacksThis(PyTypeObject *type) {
-  static PyTypeObject *s_lastType = nullptr;
-  static unsigned int s_lastVersion = 0;
+  struct Answer {
+    PyTypeObject *type;
+    unsigned int version;
+  };
+  static Answer s_lacking[4] = {};
+  static unsigned int s_next = 0;
   const bool versioned = PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG);
-  if (versioned && type == s_lastType && type->tp_version_tag == s_lastVersion) return true;
+  if (versioned) {
+    for (const Answer &answer : s_lacking) {
+      if (answer.type == type && answer.version == type->tp_version_tag) return true;
+    }
+  }
   if (_PyType_Lookup(type, ThisName()) != nullptr) return false;
+  // The lookup gives the type a valid version tag when it can have one.
   if (PyType_HasFeature(type, Py_TPFLAGS_VALID_VERSION_TAG)) {
-    s_lastType = type;
-    s_lastVersion = type->tp_version_tag;
+    s_lacking[s_next] = Answer{type, type->tp_version_tag};
+    s_next = (s_next + 1) % std::size(s_lacking);
   }
   return true;
 }
