@@ -44,8 +44,9 @@ class IrregularLineTest(LinesTestCase):
             (two, True, ("UpdateIrregularLinePoints", [[1, 2, 4, 5], 2])),
             (two, False, ("UpdateIrregularLine", [[1, 2, 4, 5], [3, 6], 2, 0.5])),
             ([(7, 8)], False, ("UpdateIrregularLine", [[0, 0], [0], 1, 0.5])),
-            ([(1, 2, 256), 5, (3, 4, 255)], False,
-             ("UpdateIrregularLine", [[1, 2, 0, 0, 3, 4], [0, 0, 255], 3, 0.5])),
+            # A flag out of the byte range leaves its preset 0 (257 is not 1).
+            ([(1, 2, 257), 5, (3, 4, 255), (6, 7, -1)], False,
+             ("UpdateIrregularLine", [[1, 2, 0, 0, 3, 4, 6, 7], [0, 0, 255, 0], 4, 0.5])),
             (PointList([(9, -9, 1)]), 1, ("UpdateIrregularLinePoints", [[9, -9], 1])),
         ]
         for points, points_only, call in rows:
