@@ -30,11 +30,19 @@ for target in registry_text reg_command_line image_bytes; do
   # libgdiplus keeps or loses memory of its own on most damaged images (some
   # 300 KB for a damaged JPEG), so libFuzzer would scan for leaks after nearly
   # every input, and the process grows past the default limit of 2 GB within a
-  # minute: this target's leaks are checked where its inputs are replayed in
-  # the sanitizer build, and only one allocation is held to 2 GB.
-  [[ $target == image_bytes ]] && options=(-detect_leaks=0 -rss_limit_mb=16384 -malloc_limit_mb=2048)
+  # minute (some GB by its end): this target's leaks are checked where its
+  # inputs are replayed in the sanitizer build, and only one allocation is
+  # held to 2 GB. An
+  # allocation too large to make gives null, as without the sanitizer:
+  # libgdiplus asks for sizes that overflowed and copes with the null.
+  environment=()
+  if [[ $target == image_bytes ]]; then
+    options=(-detect_leaks=0 -rss_limit_mb=16384 -malloc_limit_mb=2048)
+    environment=("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}")
+  fi
   echo "fuzz: $target for ${seconds}s"
-  if "$tree/${target}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 "${options[@]}" \
+  if env "${environment[@]}" "$tree/${target}_fuzzer" -max_total_time="$seconds" \
+      -print_final_stats=1 "${options[@]}" \
       -artifact_prefix="$findings/" "${inputs[@]}" >"$log" 2>&1; then
     status=passed
   else
