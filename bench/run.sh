@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the call-cost benchmark, then the draw engine benchmark and the
-# image-loading benchmark, against a build tree:
+# Runs the call-cost benchmark, then the draw engine benchmark, the mask point
+# query from Python and the image-loading benchmark, against a build tree:
 #   bench/run.sh BUILD_DIR [--rounds N] [--instructions] ...
 # The options after BUILD_DIR go to bench/call_cost.py (--help lists them).
 # bench/image_loading.py takes none.
@@ -27,6 +27,12 @@ SCRIVANT_REGISTRY_FILE="$registry" \
 
 echo
 "$build/bin/engine_bench"
+
+echo
+PYTHONPATH="$build/python:$build/bench" \
+PYTHONDONTWRITEBYTECODE=1 \
+SCRIVANT_REGISTRY_FILE="$build/registry.reg" \
+  "$python" "$here/mask_points.py"
 
 echo
 PYTHONPATH="$build/python" \

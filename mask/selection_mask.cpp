@@ -14,14 +14,38 @@
 namespace {
 
 // The list of (x, y, value) for the points whose value is positive; null
-// with the error set when it cannot be built.
+// with the error set when it cannot be built. Built directly, at the
+// interpreter's own speed: the list at its final size, each tuple filled in
+// place. Values (1 to 255 for a mask) are the interpreter's shared small ints,
+// and the points of one row share their y.
 PyObject *SelectedPointList(const std::vector<MaskPoint> &points) {
-  PyRef list(PyList_New(0));
+  Py_ssize_t selected = 0;
+  for (const MaskPoint &point : points) selected += point.value > 0;
+  PyRef list(PyList_New(selected));
   if (!list) return nullptr;
+  PyRef y;
+  int yValue = 0;
+  Py_ssize_t i = 0;
   for (const MaskPoint &point : points) {
     if (point.value <= 0) continue;
-    PyRef item(Py_BuildValue("(iii)", point.x, point.y, point.value));
-    if (!item || PyList_Append(list.get(), item.get()) < 0) return nullptr;
+    if (!y || point.y != yValue) {
+      y.reset(PyInt_FromLong(point.y));
+      if (!y) return nullptr;
+      yValue = point.y;
+    }
+    PyObject *x = PyInt_FromLong(point.x);
+    PyObject *value = x != nullptr ? PyInt_FromLong(point.value) : nullptr;
+    PyObject *item = value != nullptr ? PyTuple_New(3) : nullptr;
+    if (item == nullptr) {
+      Py_XDECREF(x);
+      Py_XDECREF(value);
+      return nullptr;  // the list's unfilled items are null, which it can free
+    }
+    Py_INCREF(y.get());
+    PyTuple_SET_ITEM(item, 0, x);
+    PyTuple_SET_ITEM(item, 1, y.get());
+    PyTuple_SET_ITEM(item, 2, value);
+    PyList_SET_ITEM(list.get(), i++, item);
   }
   return list.release();
 }

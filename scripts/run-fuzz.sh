@@ -19,7 +19,7 @@ cmake --build "$tree" -j "${JOBS:-$(nproc)}"
 if [[ -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
 
 failed=0
-for target in registry_text reg_command_line image_bytes; do
+for target in registry_text reg_command_line image_bytes mask_boundary; do
   corpus="$tree/corpus/$target"
   findings="$tree/findings/$target"
   mkdir -p "$corpus" "$findings"
