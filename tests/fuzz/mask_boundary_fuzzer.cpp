@@ -196,6 +196,12 @@ float ThresholdOf(uint8_t choice, uint8_t detail) {
 
 }  // namespace
 
+// The engine's label font comes from fontconfig, which keeps its
+// configuration and patterns for the process and loses them at exit (the
+// sanitizer build's suppressions name it too); fontconfig calls no code of
+// ours, so nothing of ours hides under it.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Reader in(data, size);
   const int width = 1 + in.Byte() % 48, height = 1 + in.Byte() % 48;
