@@ -10,7 +10,8 @@
 //   binding::RunningCalls m_runningCalls;
 //
 // and the member function `void OnDeleteDeferred()`, which stops at once
-// what must not outlive the delete (the object's calls into Python). The
+// what must not outlive the delete (the object's calls into Python); it may
+// let the interpreter lock go. The
 // object of a wrapper (Self<T>, arg_pointers.h) then counts as a running
 // call from its conversion until the wrapper returns, and a delete (Delete<T>,
 // function_table.h) while any runs only marks the object: it is deleted when
@@ -59,18 +60,6 @@ constexpr bool kCountsCalls = false;
 template <class T>
 constexpr bool kCountsCalls<T, std::void_t<decltype(&T::m_runningCalls)>> = true;
 
-// Deletes object, or, while calls run on it, has the last of them delete it.
-template <class T>
-void DeleteWhenIdle(T *object) {
-  if constexpr (kCountsCalls<T>) {
-    if (object != nullptr && !object->m_runningCalls.DeleteNowOrDefer()) {
-      object->OnDeleteDeferred();
-      return;
-    }
-  }
-  delete object;
-}
-
 // The delete that waited for the last call: rare, so kept off the path of
 // every call.
 template <class T>
@@ -83,6 +72,23 @@ template <class T>
 template <class T>
 void LeaveCall(T *object) {
   if (object->m_runningCalls.Leave()) DeleteAfterLastCall(object);
+}
+
+// Deletes object, or, while calls run on it, has the last of them delete it.
+template <class T>
+void DeleteWhenIdle(T *object) {
+  if constexpr (kCountsCalls<T>) {
+    if (object != nullptr && !object->m_runningCalls.DeleteNowOrDefer()) {
+      // OnDeleteDeferred may let the lock go (to wait for a notice in
+      // flight), and the last running call may end meanwhile: it counts as a
+      // call itself, so that whichever ends last deletes.
+      object->m_runningCalls.Enter();
+      object->OnDeleteDeferred();
+      LeaveCall(object);
+      return;
+    }
+  }
+  delete object;
 }
 
 }  // namespace binding

@@ -61,6 +61,18 @@ HRESULT Scrivant::Uninitialize() {
   return S_OK;
 }
 
+void Scrivant::OnDeleteDeferred() {
+  SetCallback(nullptr);
+  if (!std::exchange(m_bMaskCallbackRegistered, false)) return;
+  // A registration still on its way to the engine registers again, now with
+  // nothing to register.
+  ++m_maskRegistrations;
+  // A notice already on its way into Python holds the callable itself; the
+  // engine's SetUpdateMaskCB returns only once no call of the callback runs.
+  CallEngineUnlocked(m_pDrawEngine,
+                     [](IDrawEngine &engine) { engine.SetUpdateMaskCB(nullptr, nullptr); });
+}
+
 HRESULT Scrivant::InitBuffer(char *buffer, int length, int width, int height, char *format) {
   if (m_pDrawEngine == nullptr || buffer == nullptr) return E_FAIL;
   const HRESULT result = m_pDrawEngine->InitBuffer(buffer, length, width, height, format);

@@ -85,9 +85,10 @@ class Scrivant : public PyCallbackWnd {
   // The calls from Python running on this object: a delete through the
   // binding while any runs waits for the last of them (binding/running_calls.h).
   binding::RunningCalls m_runningCalls;
-  // Such a delete lets the held callable go at once, so that no notice
-  // reaches Python once the delete returned.
-  void OnDeleteDeferred() { SetCallback(nullptr); }
+  // Such a delete lets the held callable go and unregisters it from the
+  // engine at once (without the lock, waiting for a notice in flight), so
+  // that no notice reaches Python once the delete returned.
+  void OnDeleteDeferred();
 
  protected:
   IDrawEngine *m_pDrawEngine;

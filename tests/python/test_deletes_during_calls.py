@@ -153,7 +153,8 @@ CASES = [
     ("UpdateSelectionMask", "the threshold's __float__", "delete", "",
      "s.UpdateSelectionMask(mask, 1.0, (0, 0, 4, 3), (0, 0, 4, 3, Float()), 0, 0, 4, 3)", [],
      ["UpdateSelectionMask"]),
-    # The second SetUpdateMaskCB is the delete's: it unregisters the object.
+    # The delete unregisters the callback; the call, finding nothing to
+    # register, unregisters it too, and so does the destructor.
     ("SetUpdateMaskCB", "the old callable's __del__", "delete",
      "s.SetUpdateMaskCB(DiesDeleting())", "s.SetUpdateMaskCB(lambda *args: None)", True,
      ["SetUpdateMaskCB", "SetUpdateMaskCB"]),
@@ -191,7 +192,10 @@ class PythonCodeRunByTheCallTest(unittest.TestCase):
             self.assertEqual(seen["other refused"], LATER_USE, case)
             self.assertEqual(seen["alive after"], 0, case)
             self.assertEqual(seen["result"], result, case)
-            self.assertEqual(seen["before the delete"], [], case)
+            # An object whose callback is registered unregisters it at the
+            # delete, so that no notice reaches Python afterwards.
+            at_delete = ["SetUpdateMaskCB"] if "SetUpdateMaskCB(" in setup else []
+            self.assertEqual(seen["before the delete"], at_delete, case)
             self.assertEqual(seen["after the delete"], engine_calls, case)
             self.assertEqual(seen.get("nested result", 0), 0, case)
             # What the delete went through was refused from the delete on.
@@ -242,7 +246,8 @@ class AnotherThreadTest(EngineTestCase):
             _Scrivant.Scrivant_AllocateBuffer(other)
         self.assertEqual(str(raised.exception), LATER_USE, way)
         self.assertEqual(self.engine.live_engines(), 1, way)
-        self.assertTrue(self.engine.fire_mask_updated(5), way)  # still registered
+        # The delete unregistered the callback: a notice has nowhere to go.
+        self.assertFalse(self.engine.fire_mask_updated(5), way)
         self.assertTrue(self.engine.release_held(), way)
         caller.join()
         self.assertFalse(self.engine.held_call_timed_out(), way)
