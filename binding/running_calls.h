@@ -4,19 +4,20 @@
 // A call on an object can run Python code before it returns (an element's
 // __int__ while it reads a tuple, a later argument's "this", the __del__ of a
 // callable it lets go), and it can let the interpreter lock go for an engine
-// call, so that another thread runs. Either may delete the object through a pointer object, or drop
-// the last owner of one. A class whose calls can do that provides the public member
+// call, so that another thread runs. Either may delete the object through a
+// pointer object, or drop the last owner of one. A class whose calls can do
+// that provides the public member
 //
 //   binding::RunningCalls m_runningCalls;
 //
 // and the member function `void OnDeleteDeferred()`, which stops at once
 // what must not outlive the delete (the object's calls into Python); it may
-// let the interpreter lock go. The
-// object of a wrapper (Self<T>, arg_pointers.h) then counts as a running
-// call from its conversion until the wrapper returns, and a delete (Delete<T>,
-// function_table.h) while any runs only marks the object: it is deleted when
-// the last call running on it ends. Meanwhile the object refuses new calls as
-// a deleted one, while the calls already running go on, nested ones included.
+// let the interpreter lock go. The object of a wrapper (Self<T>,
+// arg_pointers.h) then counts as a running call from its conversion until the
+// wrapper returns, and a delete (Delete<T>, function_table.h) while any runs
+// only marks the object: it is deleted when the last call running on it
+// ends. Meanwhile the object refuses new calls as a deleted one, while the
+// calls already running go on, nested ones included.
 //
 // Calls start and end, and deletes happen, only on threads that hold the
 // interpreter lock, so plain integers suffice.
