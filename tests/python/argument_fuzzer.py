@@ -362,8 +362,8 @@ class Pool(object):
 
     def make(self, rng):
         Host.CoInitialize()  # a fuzzed CoUninitialize may have left the apartment
-        spec = inspect.getargspec(self.cls.__init__)
-        needed = len(spec.args) - 1 - len(spec.defaults or ())
+        argspec = inspect.getargspec(self.cls.__init__)
+        needed = len(argspec.args) - 1 - len(argspec.defaults or ())
         item = None
         # The constructor's arguments are small sizes, or values of one kind.
         for make_argument in CONSTRUCTOR_ARGUMENTS:

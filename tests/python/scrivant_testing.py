@@ -4,11 +4,14 @@ registry_file  -- a temporary registry file, named by SCRIVANT_REGISTRY_FILE
 capture_stderr -- what native code writes to file descriptor 2 in a block
 run_fresh      -- code run by a new interpreter, for what only a whole
                   process shows (import order, start-up, interpreter end)
+run_short_of_address_space -- a view's call in a new interpreter whose
+                  address space is too small for what the engine claims
 claimed_length -- a str that claims another length, for sizes too large
                   to allocate
 help_faults    -- what help() would show badly for the functions of a proxy
 EngineTestCase -- a test case inside a COM apartment with the recording
                   engine registered for the process
+ViewTestCase   -- an EngineTestCase with a Scrivant object, self.view
 skip_under_address_sanitizer -- skips a test of an allocation failure in
                   the sanitizer build
 foreign_environment -- the environment for a program that is not ours
@@ -23,6 +26,7 @@ import subprocess
 import sys
 import tempfile
 import textwrap
+import threading
 import unittest
 
 DIAG_KEY = r"HKEY_LOCAL_MACHINE\SoftWare\Vandrel\Tintara6"
@@ -85,6 +89,29 @@ def run_fresh(code):
     return process.returncode, output, errors
 
 
+def run_short_of_address_space(setup, call, after):
+    """Runs, in a new interpreter inside an apartment with the recording
+    engine and a Scrivant `view`: setup, then call with the address space
+    limited to 4 GiB, printing "MemoryError" when call raises it, then after.
+    Each is one line of code. Returns (exit code, printed words, stderr)."""
+    code, output, errors = run_fresh("""
+        import resource
+        import Host, Scrivant, _RecordingEngine as engine
+        Host.CoInitialize()
+        engine.register()
+        view = Scrivant.Scrivant()
+        %s
+        limit = 2 ** 32
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+        try:
+            %s
+        except MemoryError:
+            print "MemoryError"
+        %s
+    """ % (setup, call, after))
+    return code, output.split(), errors
+
+
 def help_faults(namespace):
     """The public functions and methods in namespace (a class or module dict)
     whose help lacks a one-line docstring or hides its parameters behind
@@ -99,8 +126,8 @@ def help_faults(namespace):
         doc = (value.__doc__ or "").strip()
         if not doc or "\n" in doc:
             faults.append("%s: no one-line docstring" % name)
-        spec = inspect.getargspec(value)
-        if spec.varargs or spec.keywords:
+        argspec = inspect.getargspec(value)
+        if argspec.varargs or argspec.keywords:
             faults.append("%s: parameters hidden" % name)
     return faults
 
@@ -169,6 +196,42 @@ class EngineTestCase(unittest.TestCase):
     def calls(self):
         """The engine calls made since the last look, as (name, [args])."""
         return self.engine.take_calls()
+
+    def call_past_held_engine(self, call, msg=None):
+        """Runs call() while another thread lets go the engine call held by
+        hold_next, which it can do only once call has let the interpreter
+        lock go; returns what call returned."""
+        released = []
+        helper = threading.Thread(target=lambda: released.append(self.engine.release_held()))
+        helper.start()
+        result = call()
+        helper.join()
+        self.assertEqual(released, [True], msg)
+        self.assertFalse(self.engine.held_call_timed_out(), msg)
+        return result
+
+
+class ViewTestCase(EngineTestCase):
+    """An EngineTestCase with a Scrivant object, self.view, made with the
+    diagnostic messages on when the class sets `diagnostics`; the engine
+    calls of its making are forgotten."""
+
+    diagnostics = False
+
+    def setUp(self):
+        super(ViewTestCase, self).setUp()
+        import Scrivant
+        if self.diagnostics:
+            with registry_file({"DumpMsg": 1}):
+                self.view = Scrivant.Scrivant()
+        else:
+            self.view = Scrivant.Scrivant()
+        self.addCleanup(self.__dict__.pop, "view", None)
+        self.calls()
+
+    def checked(self, method, *args):
+        """Calls method(*args); fails if an exception was left pending."""
+        return self.engine.call_checked(method, *args)
 
 
 class RealEngineTestCase(unittest.TestCase):

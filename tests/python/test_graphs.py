@@ -9,7 +9,7 @@ import unittest
 import Host
 import Scrivant
 import _Scrivant
-from scrivant_testing import EngineTestCase, capture_stderr, registry_file
+from scrivant_testing import ViewTestCase, capture_stderr, registry_file
 
 E_FAIL = -2147467259
 E_POINTER = -2147467261
@@ -28,16 +28,6 @@ class Record(ctypes.Structure):
 def record_of(holder):
     return Record.from_address(int(holder.m_pHisdist))
 
-
-class GraphTestCase(EngineTestCase):
-    def setUp(self):
-        super(GraphTestCase, self).setUp()
-        self.view = Scrivant.Scrivant()
-        self.addCleanup(self.__dict__.pop, "view", None)
-
-    def checked(self, method, *args):
-        """Calls method(*args); fails if an exception was left pending."""
-        return self.engine.call_checked(method, *args)
 
 
 class HolderTest(unittest.TestCase):
@@ -125,7 +115,7 @@ def bins(**values):
     return counts
 
 
-class HistogramTest(GraphTestCase):
+class HistogramTest(ViewTestCase):
     def draw_record(self, red=None, green=None, blue=None, fourth=None, scale_base=0,
                     channel_peak=(0, 0, 0)):
         holder = Scrivant.CHistogramDist()
@@ -240,7 +230,7 @@ def points_of(arguments):
     return zip(flat[0::2], flat[1::2])
 
 
-class ToneCurveTest(GraphTestCase):
+class ToneCurveTest(ViewTestCase):
     def test_points(self):
         rows = [
             ("all 255", [255] * 256, 255, 256, [(i, 0) for i in range(256)]),
@@ -297,7 +287,7 @@ class ToneCurveTest(GraphTestCase):
         self.assertEqual(self.calls(), [])
 
 
-class CanvasTest(GraphTestCase):
+class CanvasTest(ViewTestCase):
     def test_forwards(self):
         self.engine.set_result("SaveGraphToImage", E_FAIL)
         self.assertEqual(self.view.DrawTmpGraph(), 0)

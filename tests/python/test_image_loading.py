@@ -8,10 +8,8 @@ import tempfile
 import threading
 import unittest
 
-import Scrivant
 import _Scrivant
-from scrivant_testing import (EngineTestCase, capture_stderr, foreign_environment, registry_file,
-                              run_fresh)
+from scrivant_testing import ViewTestCase, capture_stderr, foreign_environment, run_fresh
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Debian's python3, which has Pillow, writes the image files.
@@ -53,12 +51,8 @@ def bgra(rgba):
     return (blue, green, red, alpha)
 
 
-class ImageLoadingTest(EngineTestCase):
-    def setUp(self):
-        super(ImageLoadingTest, self).setUp()
-        with registry_file({"DumpMsg": 1}):
-            self.view = Scrivant.Scrivant()
-        self.addCleanup(self.__dict__.pop, "view", None)
+class ImageLoadingTest(ViewTestCase):
+    diagnostics = True
 
     def load(self, name, max_width=800, max_height=600):
         return self.engine.call_checked(self.view.GetBitmapFromImageFile, path(name), max_width,
@@ -179,7 +173,7 @@ def red_blue_swapped(items):
     return swapped
 
 
-class ShrinkOnLoadTest(EngineTestCase):
+class ShrinkOnLoadTest(ViewTestCase):
     """A JPEG that the fit halves or more is decoded at a reduced scale before
     the stretch; the result must be the pixel list of the full decode but for
     resampling. smooth*.decoded.png hold the pixels Pillow decodes from each
@@ -187,11 +181,6 @@ class ShrinkOnLoadTest(EngineTestCase):
 
     HALVED = [(800, 600), (700, 500), (400, 300), (199, 149), (800, 300)]
     LESS = (801, 600)
-
-    def setUp(self):
-        super(ShrinkOnLoadTest, self).setUp()
-        self.view = Scrivant.Scrivant()
-        self.addCleanup(self.__dict__.pop, "view", None)
 
     def load(self, name, max_width, max_height):
         return self.engine.call_checked(self.view.GetBitmapFromImageFile, path(name), max_width,
@@ -235,12 +224,7 @@ class ShrinkOnLoadTest(EngineTestCase):
             self.assertLess(differences(items[:top_row], reference)[0], 1.0, fit)
 
 
-class BitmapFromBytesTest(EngineTestCase):
-    def setUp(self):
-        super(BitmapFromBytesTest, self).setUp()
-        self.view = Scrivant.Scrivant()
-        self.addCleanup(self.__dict__.pop, "view", None)
-
+class BitmapFromBytesTest(ViewTestCase):
     def test_image_bytes_give_an_unowned_bitmap(self):
         for name in ("small.png", "small.jpg", "small.gif", "small.bmp", "small.tif"):
             with open(path(name), "rb") as f:

@@ -3,8 +3,7 @@ the recording engine registered for the process, and without any engine."""
 import unittest
 
 import Host
-import Scrivant
-from scrivant_testing import EngineTestCase, capture_stderr, registry_file
+from scrivant_testing import ViewTestCase, capture_stderr
 
 
 def mask_with(offset, value, width=4, height=3):
@@ -14,12 +13,8 @@ def mask_with(offset, value, width=4, height=3):
     return Host.ImageBuffer(width, height, 1, str(pixels))
 
 
-class MaskHitTestTest(EngineTestCase):
-    def setUp(self):
-        super(MaskHitTestTest, self).setUp()
-        with registry_file({"DumpMsg": 1}):
-            self.view = Scrivant.Scrivant()
-        self.addCleanup(self.__dict__.pop, "view", None)
+class MaskHitTestTest(ViewTestCase):
+    diagnostics = True
 
     def test_points_of_a_four_by_three_mask(self):
         rows = [((2, 1), True), ((1, 2), False), ((6, 0), False), ((-1, 1), False),

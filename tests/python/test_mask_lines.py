@@ -1,10 +1,9 @@
 """The irregular line, the transformed mask points and the zigzag line, against
 the recording engine registered for the process."""
-import threading
 import unittest
 
-import Scrivant
-from scrivant_testing import EngineTestCase, run_fresh, skip_under_address_sanitizer
+from scrivant_testing import (ViewTestCase, run_short_of_address_space,
+                              skip_under_address_sanitizer)
 
 E_FAIL = -2147467259
 E_INVALIDARG = -2147024809
@@ -22,18 +21,7 @@ class ShrinkingInt(object):
         return 5
 
 
-class LinesTestCase(EngineTestCase):
-    def setUp(self):
-        super(LinesTestCase, self).setUp()
-        self.view = Scrivant.Scrivant()
-        self.addCleanup(self.__dict__.pop, "view", None)
-        self.calls()
-
-    def checked(self, method, *args):
-        return self.engine.call_checked(method, *args)
-
-
-class IrregularLineTest(LinesTestCase):
+class IrregularLineTest(ViewTestCase):
     def test_points_and_flags_reach_the_engine(self):
         class PointList(list):
             pass
@@ -82,16 +70,12 @@ class IrregularLineTest(LinesTestCase):
         for points_only, operation in ((False, "UpdateIrregularLine"),
                                        (True, "UpdateIrregularLinePoints")):
             self.engine.hold_next(operation)
-            released = []
-            helper = threading.Thread(target=lambda: released.append(self.engine.release_held()))
-            helper.start()
-            self.assertEqual(self.view.UpdateIrregularLine([(1, 2, 3)], points_only, 1.0), 0)
-            helper.join()
-            self.assertEqual(released, [True], operation)
-            self.assertFalse(self.engine.held_call_timed_out(), operation)
+            result = self.call_past_held_engine(
+                lambda: self.view.UpdateIrregularLine([(1, 2, 3)], points_only, 1.0), operation)
+            self.assertEqual(result, 0)
 
 
-class TransformMaskPointsTest(LinesTestCase):
+class TransformMaskPointsTest(ViewTestCase):
     def transform(self, record, offsets, limits=(100, 100)):
         self.engine.set_points("TransformMaskPoints", [record])
         result = self.view.TransformMaskPoints([], 1.0, limits[0], limits[1], *offsets)
@@ -139,35 +123,20 @@ class TransformMaskPointsTest(LinesTestCase):
 
     def test_the_lock_is_released_for_the_engine_calls(self):
         self.engine.hold_next("TransformMaskPoints")
-        released = []
-        helper = threading.Thread(target=lambda: released.append(self.engine.release_held()))
-        helper.start()
-        self.assertEqual(self.view.TransformMaskPoints([], 1.0, 10, 10, 0, 0), [])
-        helper.join()
-        self.assertEqual(released, [True])
-        self.assertFalse(self.engine.held_call_timed_out())
+        result = self.call_past_held_engine(
+            lambda: self.view.TransformMaskPoints([], 1.0, 10, 10, 0, 0))
+        self.assertEqual(result, [])
 
     @skip_under_address_sanitizer
     def test_a_point_array_that_cannot_be_made_is_a_memory_error(self):
-        code, output, errors = run_fresh("""
-            import resource
-            import Host, Scrivant, _RecordingEngine as engine
-            Host.CoInitialize()
-            engine.register()
-            view = Scrivant.Scrivant()
-            engine.set_pass_counts("TransformMaskPoints", 0xFFFFFFFF, 0)
-            limit = 2 ** 32
-            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-            try:
-                view.TransformMaskPoints([(1, 2, 3)], 1.0, 10, 10, 0, 0)
-            except MemoryError:
-                print "MemoryError"
-            print view.AddIrregularLineBGImgShift()
-        """)
-        self.assertEqual((code, output.split()), (0, ["MemoryError", "0"]), errors)
+        code, words, errors = run_short_of_address_space(
+            'engine.set_pass_counts("TransformMaskPoints", 0xFFFFFFFF, 0)',
+            "view.TransformMaskPoints([(1, 2, 3)], 1.0, 10, 10, 0, 0)",
+            "print view.AddIrregularLineBGImgShift()")
+        self.assertEqual((code, words), (0, ["MemoryError", "0"]), errors)
 
 
-class ZigzagLineTest(LinesTestCase):
+class ZigzagLineTest(ViewTestCase):
     def test_points_reach_the_engine_as_vertices(self):
         rows = [
             ([(1, 2), (3, 4), (5, 6)], [0, 1, 2, 0, 0, 0, 0, 3, 4, 0, 0, 0, 0, 5, 6, 0, 0, 0]),

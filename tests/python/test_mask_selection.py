@@ -7,7 +7,7 @@ import unittest
 import Host
 import Scrivant
 import _Scrivant
-from scrivant_testing import (EngineTestCase, capture_stderr, registry_file, run_fresh,
+from scrivant_testing import (ViewTestCase, capture_stderr, run_short_of_address_space,
                               skip_under_address_sanitizer)
 
 MISMATCH = (
@@ -23,14 +23,12 @@ def line(text):
     return "[Scrivant] [Scrivant][UpdateSelectionMask][ERROR]" + text
 
 
-class SelectionMaskTest(EngineTestCase):
+class SelectionMaskTest(ViewTestCase):
+    diagnostics = True
+
     def setUp(self):
         super(SelectionMaskTest, self).setUp()
-        with registry_file({"DumpMsg": 1}):
-            self.view = Scrivant.Scrivant()
-        self.addCleanup(self.__dict__.pop, "view", None)
         self.mask = Host.ImageBuffer(4, 3, 1)
-        self.calls()
 
     def update(self, *args, **changes):
         """UpdateSelectionMask with the usual arguments, some replaced."""
@@ -126,45 +124,25 @@ class SelectionMaskTest(EngineTestCase):
             self.engine.hold_next("UpdateSelectionMask")
             if held_pass == 2:
                 self.engine.hold_next("UpdateSelectionMask")  # re-armed after the first
-            released = []
-            helper = threading.Thread(target=lambda: released.append(self.engine.release_held()))
-            helper.start()
-            self.assertEqual(self.update(), [(1, 1, 1)])
-            helper.join()
-            self.assertEqual(released, [True])
-            self.assertFalse(self.engine.held_call_timed_out())
+            self.assertEqual(self.call_past_held_engine(self.update, held_pass), [(1, 1, 1)])
 
     @skip_under_address_sanitizer
     def test_a_point_array_that_cannot_be_made_is_a_memory_error(self):
         # In a process of its own whose address space is too small for the
         # 4294967295 records the engine claims.
-        code, output, errors = run_fresh("""
-            import resource
-            import Host, Scrivant, _RecordingEngine as engine
-            Host.CoInitialize()
-            engine.register()
-            view = Scrivant.Scrivant()
-            mask = Host.ImageBuffer(4, 3, 1)
-            engine.set_pass_counts("UpdateSelectionMask", 0xFFFFFFFF, 0)
-            limit = 2 ** 32
-            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
-            try:
-                view.UpdateSelectionMask(mask, 1.0, (0, 0, 4, 3), (0, 0, 4, 3, 1.0), 0, 0, 4, 3)
-            except MemoryError:
-                print "MemoryError"
-            print view.UpdateSelectionMask(mask, 1.0, (0, 0, 4, 3), (0, 0, 4, 3, 1.0), 0, 0, 4, 0)
-            print len(engine.take_calls())
-        """)
-        self.assertEqual((code, output.split()), (0, ["MemoryError", "None", "1"]), errors)
+        code, words, errors = run_short_of_address_space(
+            'mask = Host.ImageBuffer(4, 3, 1); '
+            'engine.set_pass_counts("UpdateSelectionMask", 0xFFFFFFFF, 0)',
+            "view.UpdateSelectionMask(mask, 1.0, (0, 0, 4, 3), (0, 0, 4, 3, 1.0), 0, 0, 4, 3)",
+            "print view.UpdateSelectionMask(mask, 1.0, (0, 0, 4, 3), (0, 0, 4, 3, 1.0), "
+            "0, 0, 4, 0); print len(engine.take_calls())")
+        self.assertEqual((code, words), (0, ["MemoryError", "None", "1"]), errors)
 
 
-class NoticeTest(EngineTestCase):
+class NoticeTest(ViewTestCase):
     def setUp(self):
         super(NoticeTest, self).setUp()
-        self.view = Scrivant.Scrivant()
-        self.addCleanup(self.__dict__.pop, "view", None)
         self.received = []
-        self.calls()
 
     def record(self, *args):
         self.received.append((args, threading.current_thread().name))

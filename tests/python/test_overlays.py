@@ -4,7 +4,7 @@ import unittest
 
 import Scrivant
 import _Scrivant
-from scrivant_testing import EngineTestCase
+from scrivant_testing import ViewTestCase
 
 E_FAIL = -2147467259
 E_INVALIDARG = -2147024809
@@ -27,18 +27,7 @@ class UninitialisingInt(object):
         return 7
 
 
-class OverlayTestCase(EngineTestCase):
-    def setUp(self):
-        super(OverlayTestCase, self).setUp()
-        self.view = Scrivant.Scrivant()
-        self.addCleanup(self.__dict__.pop, "view", None)
-
-    def checked(self, method, *args):
-        """Calls method(*args); fails if an exception was left pending."""
-        return self.engine.call_checked(method, *args)
-
-
-class ColourFormsTest(OverlayTestCase):
+class ColourFormsTest(ViewTestCase):
     def test_argb_colour_is_packed_by_adding_components(self):
         rows = [
             ((255, 0, 0, 0), 0xFF000000),
@@ -105,7 +94,7 @@ FORWARDS = [
 ]
 
 
-class ForwardingTest(OverlayTestCase):
+class ForwardingTest(ViewTestCase):
     def test_each_method_forwards_and_returns_the_engines_code(self):
         for index, (method, args, operation, engine_args) in enumerate(FORWARDS):
             code = -100 - index
