@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/files/fileapi.h"
+#include "platform/files/regular_file.h"
 #include "platform/types/utf8.h"
 
 namespace {
@@ -59,6 +60,7 @@ DWORD ErrorOf(int error) {
     case EPERM:
     case EISDIR:
     case EROFS:
+    case ENXIO:  // a FIFO without a reader, a device without its unit
       return ERROR_ACCESS_DENIED;
     case EEXIST:
       return ERROR_FILE_EXISTS;
@@ -77,10 +79,9 @@ DWORD ErrorOf(int error) {
 }
 
 int OpenFlags(DWORD access, DWORD disposition) {
-  int flags = O_CLOEXEC;
   const bool reads = (access & GENERIC_READ) != 0;
   const bool writes = (access & GENERIC_WRITE) != 0;
-  flags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+  int flags = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
   switch (disposition) {
     case CREATE_NEW:
       return flags | O_CREAT | O_EXCL;
@@ -106,24 +107,21 @@ extern "C" HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD,
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  const std::string path = winplatform::WideToUtf8(lpFileName);
+  std::string path;
+  if (!winplatform::WideToPathBytes(lpFileName, &path)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
   if (path.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
-  int fd;
-  do {
-    fd = open(path.c_str(), flags, 0666);
-  } while (fd == -1 && errno == EINTR);
+  // Windows opens only files as files: a directory, a FIFO or a device is
+  // refused, and nothing waits for a FIFO's other end.
+  bool notRegular = false;
+  const int fd = winplatform::OpenRegularFile(path.c_str(), flags, 0666, &notRegular);
   if (fd == -1) {
-    SetLastError(ErrorOf(errno));
-    return INVALID_HANDLE_VALUE;
-  }
-  // Windows opens no directory as a file.
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    SetLastError(ERROR_ACCESS_DENIED);
+    SetLastError(notRegular ? ERROR_ACCESS_DENIED : ErrorOf(errno));
     return INVALID_HANDLE_VALUE;
   }
   SetLastError(ERROR_SUCCESS);

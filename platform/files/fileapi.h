@@ -1,8 +1,12 @@
 // File stand-ins: CreateFileW, GetFileSize, ReadFile and CloseHandle over
-// POSIX file descriptors. Paths are converted from wchar_t to UTF-8; errors
-// are reported through GetLastError with the Windows codes (2 for a missing
-// file, 5 for access denied). Share modes have no POSIX counterpart and are
-// not enforced; overlapped (asynchronous) reads are not provided.
+// POSIX file descriptors. Paths are converted from wchar_t to UTF-8, with
+// U+DC80 to U+DCFF standing for the bytes 0x80 to 0xFF of names that are not
+// UTF-8; a name holding any other non-character is ERROR_INVALID_NAME. Only
+// regular files are opened, without blocking: a directory, FIFO, device or
+// socket is ERROR_ACCESS_DENIED. Errors are reported through GetLastError
+// with the Windows codes (2 for a missing file, 5 for access denied). Share
+// modes have no POSIX counterpart and are not enforced; overlapped
+// (asynchronous) reads are not provided.
 #pragma once
 
 #include "platform/types/wintypes.h"
@@ -25,6 +29,7 @@
 #define ERROR_GEN_FAILURE 31L
 #define ERROR_HANDLE_EOF 38L
 #define ERROR_FILE_EXISTS 80L
+#define ERROR_INVALID_NAME 123L
 #define ERROR_FILENAME_EXCED_RANGE 206L
 #define ERROR_READ_FAULT 30L
 

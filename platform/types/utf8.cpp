@@ -47,6 +47,23 @@ std::string WideToUtf8(std::wstring_view text) {
   return out;
 }
 
+bool WideToPathBytes(std::wstring_view path, std::string *out) {
+  std::string bytes;
+  bytes.reserve(path.size());
+  for (wchar_t unit : path) {
+    const char32_t c = static_cast<char32_t>(unit);
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+      bytes.push_back(static_cast<char>(c - 0xDC00));
+    } else if (c != 0 && IsScalarValue(c)) {
+      AppendUtf8(c, &bytes);
+    } else {
+      return false;
+    }
+  }
+  *out = std::move(bytes);
+  return true;
+}
+
 bool Utf8ToWide(std::string_view text, std::wstring *out) {
   static const char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
   std::wstring result;

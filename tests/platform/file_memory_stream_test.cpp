@@ -1,6 +1,7 @@
 // The stand-ins that image loading reads through: files, movable global
 // memory blocks and the stream over a block.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,6 +27,11 @@ class ScratchDir {
     FILE *f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
+    return path;
+  }
+  std::string Fifo(const std::string &name) const {
+    const std::string path = m_path + "/" + name;
+    EXPECT_EQ(mkfifo(path.c_str(), 0600), 0);
     return path;
   }
   const std::string &path() const { return m_path; }
@@ -77,11 +83,39 @@ TEST(Files, OpenFailuresSetTheWindowsCodes) {
       {Wide(dir.path()) + L"/missing.png", ERROR_FILE_NOT_FOUND},
       {Wide(dir.path()), ERROR_ACCESS_DENIED},  // a directory is no file
       {Wide(dir.File("plain", "x")) + L"/below", ERROR_PATH_NOT_FOUND},
+      // Only regular files are files; a FIFO without a writer must not
+      // hold the open (the alarm below ends a test that hangs in it).
+      {Wide(dir.Fifo("pipe")), ERROR_ACCESS_DENIED},
+      {L"/dev/null", ERROR_ACCESS_DENIED},
+      // Names that no file system can be given.
+      {Wide(dir.path()) + L"/lone\xD800.png", ERROR_INVALID_NAME},
+      {Wide(dir.path()) + L"/beyond\x110000.png", ERROR_INVALID_NAME},
   };
+  alarm(60);
   for (const Case &c : cases) {
     SetLastError(0);
-    EXPECT_EQ(OpenForReading(c.path), INVALID_HANDLE_VALUE);
-    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(OpenForReading(c.path), INVALID_HANDLE_VALUE) << testing::PrintToString(c.path);
+    EXPECT_EQ(GetLastError(), c.error) << testing::PrintToString(c.path);
+  }
+  // Nor is a FIFO opened for writing, which would wait for a reader.
+  EXPECT_EQ(CreateFileW(Wide(dir.Fifo("out")).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_NORMAL, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  alarm(0);
+}
+
+TEST(Files, NamesThatAreNotUtf8AreReachedThroughEscapes) {
+  ScratchDir dir;
+  // U+DC80..U+DCFF stand for the bytes 0x80..0xFF; a link to a regular
+  // file opens the file.
+  dir.File("latin1-caf\xe9", "x");
+  ASSERT_EQ(symlink("latin1-caf\xe9", (dir.path() + "/link").c_str()), 0);
+  for (const std::wstring name : {L"/latin1-caf\xDCE9", L"/link"}) {
+    HANDLE file = OpenForReading(Wide(dir.path()) + name);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << testing::PrintToString(name);
+    EXPECT_EQ(GetFileSize(file, nullptr), 1u);
+    CloseHandle(file);
   }
 }
 

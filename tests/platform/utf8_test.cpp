@@ -10,6 +10,7 @@
 namespace {
 
 using winplatform::Utf8ToWide;
+using winplatform::WideToPathBytes;
 using winplatform::WideToUtf8;
 
 const struct {
@@ -39,6 +40,27 @@ TEST(Utf8, UnitsThatAreNoCharactersBecomeTheReplacement) {
   EXPECT_EQ(WideToUtf8(invalid),
             "a\xef\xbf\xbd\xef\xbf\xbd"
             "b");
+}
+
+TEST(PathBytes, EscapesStandForBytesAndNonCharactersAreRefused) {
+  const struct {
+    std::wstring path;
+    bool converts;
+    std::string bytes;
+  } cases[] = {
+      {L"caf\u00e9/\U0001F600.png", true, "caf\xc3\xa9/\xf0\x9f\x98\x80.png"},
+      {L"\xDC80\xDCE9\xDCFF", true, "\x80\xe9\xff"},  // the escaped bytes
+      {L"\xDC7F", false, ""},                             // below the escapes
+      {L"\xDD00", false, ""},                             // above them
+      {L"\xD83D\xDE00", false, ""},                      // a pair is no character here
+      {L"\x110000", false, ""},
+      {std::wstring(L"a.png\0.txt", 10), false, ""},  // a NUL would cut the name
+  };
+  for (const auto &c : cases) {
+    std::string out = "untouched";
+    EXPECT_EQ(WideToPathBytes(c.path, &out), c.converts) << testing::PrintToString(c.path);
+    EXPECT_EQ(out, c.converts ? c.bytes : "untouched");
+  }
 }
 
 TEST(Utf8, IllFormedSequencesAreRefusedWholesale) {

@@ -1,6 +1,8 @@
 """Image files to pixel lists and image bytes to GDI+ bitmaps, through the
 GDI+ layer over libgdiplus. Neither method uses the draw engine; the tests
 run in an apartment with the recording engine registered all the same."""
+import errno
+import fcntl
 import os
 import shutil
 import subprocess
@@ -9,7 +11,8 @@ import threading
 import unittest
 
 import _Scrivant
-from scrivant_testing import ViewTestCase, capture_stderr, foreign_environment, run_fresh
+from scrivant_testing import (ViewTestCase, capture_stderr, foreign_environment, registry_file,
+                              run_fresh)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Debian's python3, which has Pillow, writes the image files.
@@ -128,17 +131,56 @@ class ImageLoadingTest(ViewTestCase):
         self.view.Uninitialize()
         self.assertEqual(len(self.load("small.png")), 48)
 
-    def test_other_threads_run_while_a_file_is_read(self):
-        # Opening a named pipe waits for its writer: the writer is this
-        # thread, which can only run if the loading thread let the lock go.
-        fifo = path("pipe.png")
-        os.mkfifo(fifo)
+    def test_other_threads_run_while_the_diagnostic_line_is_written(self):
+        # Standard error is a full pipe, so the loading thread's line waits
+        # for room that only this thread can make, which it can only do if
+        # the loading thread let the lock go.
+        reader, writer = os.pipe()
+        fcntl.fcntl(writer, fcntl.F_SETFL, os.O_NONBLOCK)
+        try:
+            while True:
+                os.write(writer, "." * 4096)
+        except OSError as full:
+            self.assertEqual(full.errno, errno.EAGAIN)
+        fcntl.fcntl(writer, fcntl.F_SETFL, 0)
+        saved = os.dup(2)
+        os.dup2(writer, 2)
         results = []
-        loader = threading.Thread(target=lambda: results.append(self.load("pipe.png")))
-        loader.start()
-        open(fifo, "wb").close()
+        loader = threading.Thread(target=lambda: results.append(self.load("missing.png")))
+        try:
+            loader.start()
+            written = ""
+            while "\n" not in written:
+                written += os.read(reader, 65536).lstrip(".")
+        finally:
+            os.dup2(saved, 2)
+            for fd in (saved, writer, reader):
+                os.close(fd)
         loader.join()
-        self.assertEqual(results, [None])  # a pipe has no size to read
+        self.assertEqual(results, [None])
+        self.assertIn("CreateFileW failed (Error:0x2)", written)
+
+    def test_reproducers_give_none_without_crash_or_hang(self):
+        # Each of these once crashed or hung the interpreter: a child runs
+        # them, and an alarm ends it if one hangs.
+        os.mkfifo(path("pipe.png"))
+        rows = [
+            (path("pipe.png"), 800, 600, "CreateFileW failed (Error:0x5)"),  # FIFO, no writer
+            ("/dev/zero", 800, 600, "CreateFileW failed (Error:0x5)"),
+        ]
+        with registry_file({"DumpMsg": 1}):
+            code, output, errors = run_fresh("""
+                import signal
+                signal.alarm(60)
+                import Host, Scrivant
+                Host.CoInitialize()
+                view = Scrivant.Scrivant()
+                for row in %r:
+                    print(view.GetBitmapFromImageFile(*row[:3]))
+                """ % (rows,))
+        self.assertEqual((code, output.split()), (0, ["None"] * len(rows)), errors)
+        self.assertEqual([line.split("] ", 1)[-1] for line in errors.splitlines()
+                          if "failed" in line], [row[3] for row in rows])
 
     def test_a_pixel_list_too_large_for_memory_raises_memory_error(self):
         code, output, errors = run_fresh("""
