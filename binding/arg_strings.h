@@ -96,8 +96,23 @@ struct WideText {
   }
   std::tuple<wchar_t *> Params() const { return {m_text}; }
 
- private:
+ protected:
   wchar_t *m_text = nullptr;
+};
+
+// As WideText, also supplying the text's length in characters, so that the
+// method can tell a zero character inside the text from its end.
+struct WideTextWithLength : WideText {
+  Outcome Load(PyObject *object) {
+    const Outcome outcome = WideText::Load(object);
+    if (outcome == Outcome::kAccepted)
+      m_length = static_cast<std::size_t>(PyUnicode_GET_SIZE(object));
+    return outcome;
+  }
+  std::tuple<wchar_t *, std::size_t> Params() const { return {m_text, m_length}; }
+
+ private:
+  std::size_t m_length = 0;
 };
 
 }  // namespace binding

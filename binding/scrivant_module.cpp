@@ -53,6 +53,11 @@ using UpdateSelectionMaskForm =
     Call<&Scrivant::UpdateSelectionMask, Self<Scrivant>, Ptr<IImageBuffer>, Double, Object, Object,
          Int, Int, Int, Int, Invert>;
 
+// The path and the canvas name go with their lengths, so that a zero
+// character inside either is refused.
+constexpr HRESULT (Scrivant::*kSaveGraphToImage)(wchar_t *, std::size_t, wchar_t *,
+                                                 std::size_t) = &Scrivant::SaveGraphToImage;
+
 // A holder that cannot be made gives None.
 Owned<CHistogramDist> NewHistogramDist() {
   return Owned<CHistogramDist>{new (std::nothrow) CHistogramDist()};
@@ -128,8 +133,9 @@ PyMethodDef g_functions[] = {
                      Call<&Scrivant::SetToneCurveColor, Self<Scrivant>, Object>),
     BINDING_FUNCTION("Scrivant_SetHistogramColor",
                      Call<&Scrivant::SetHistogramColor, Self<Scrivant>, Object, Object>),
-    BINDING_FUNCTION("Scrivant_SaveGraphToImage",
-                     Call<&Scrivant::SaveGraphToImage, Self<Scrivant>, WideText, WideText>),
+    BINDING_FUNCTION(
+        "Scrivant_SaveGraphToImage",
+        Call<kSaveGraphToImage, Self<Scrivant>, WideTextWithLength, WideTextWithLength>),
     BINDING_FUNCTION("Scrivant_g_fnCreateBitmapFromStream",
                      Call<&Scrivant::g_fnCreateBitmapFromStream, Self<Scrivant>, StringWithLength>),
     BINDING_FUNCTION(

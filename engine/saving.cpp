@@ -1,65 +1,18 @@
-// Saving a canvas as PNG: the graph, or the view (the photo with the layer
-// over it). The file is written under a temporary name in the same folder
-// and renamed, so a failed save leaves no file behind.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+// Saving a canvas: the graph, or the view (the photo with the layer over
+// it), encoded by the encoder the file's name asks for and written through
+// the careful save of safe_save.h.
 #include <string>
 
 #include "engine/draw_engine_object.h"
+#include "engine/image_encoders.h"
+#include "engine/safe_save.h"
 #include "platform/types/utf8.h"
 
 namespace drawengine {
 namespace {
 
-HRESULT FromErrno(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return E_ACCESSDENIED;
-    case ENOMEM:
-      return E_OUTOFMEMORY;
-    default:
-      return E_FAIL;
-  }
-}
-
-cairo_status_t WriteToFd(void *closure, const unsigned char *data, unsigned int length) {
-  const int fd = *static_cast<int *>(closure);
-  while (length > 0) {
-    const ssize_t written = write(fd, data, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return CAIRO_STATUS_WRITE_ERROR;
-    data += written;
-    length -= static_cast<unsigned int>(written);
-  }
-  return CAIRO_STATUS_SUCCESS;
-}
-
-HRESULT WritePng(cairo_surface_t *surface, const std::string &path) {
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return FromErrno(errno);
-  int fdCopy = fd;
-  const bool written =
-      cairo_surface_write_to_png_stream(surface, WriteToFd, &fdCopy) == CAIRO_STATUS_SUCCESS &&
-      fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-  const int writeError = errno;
-  if (close(fd) != 0 || !written) {
-    unlink(temporary.c_str());
-    return written ? E_FAIL : FromErrno(writeError);
-  }
-  if (rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    return FromErrno(error);
-  }
-  return S_OK;
-}
+// Every name is saved as PNG.
+ImageEncoder EncoderFor(const std::string & /*path*/) { return EncodePng; }
 
 }  // namespace
 
@@ -90,7 +43,9 @@ HRESULT CDrawEngine::SaveGraphToImage(const wchar_t *path, const wchar_t *what) 
       cairo_destroy(cr);
       if (status != CAIRO_STATUS_SUCCESS) return E_OUTOFMEMORY;
     }
-    return WritePng(picture.get(), winplatform::WideToUtf8(path));
+    const std::string file = winplatform::WideToUtf8(path);
+    const ImageEncoder encode = EncoderFor(file);
+    return SaveFileSafely(file, [&](const ByteSink &sink) { return encode(picture.get(), sink); });
   });
 }
 

@@ -3,6 +3,7 @@
 // them keep the interpreter lock.
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <limits>
 #include <new>
 
@@ -93,4 +94,13 @@ HRESULT Scrivant::CleanDrawGraph() {
 HRESULT Scrivant::SaveGraphToImage(wchar_t *first, wchar_t *second) {
   if (m_pDrawEngine == nullptr || first == nullptr || second == nullptr) return E_FAIL;
   return m_pDrawEngine->SaveGraphToImage(first, second);
+}
+
+HRESULT Scrivant::SaveGraphToImage(wchar_t *first, std::size_t firstLength, wchar_t *second,
+                                   std::size_t secondLength) {
+  if (m_pDrawEngine == nullptr || first == nullptr || second == nullptr) return E_FAIL;
+  if (std::wcslen(first) != firstLength || std::wcslen(second) != secondLength) {
+    return E_INVALIDARG;
+  }
+  return SaveGraphToImage(first, second);
 }

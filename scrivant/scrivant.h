@@ -5,6 +5,7 @@
 
 #include <Python.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "binding/running_calls.h"
@@ -76,6 +77,10 @@ class Scrivant : public PyCallbackWnd {
   HRESULT SetToneCurveColor(PyObject *colour);
   HRESULT SetHistogramColor(PyObject *first, PyObject *second);
   HRESULT SaveGraphToImage(wchar_t *first, wchar_t *second);
+  // As above, given the texts' lengths: a zero character inside either (a
+  // path such as "a.png\0.txt") is E_INVALIDARG rather than a shorter name.
+  HRESULT SaveGraphToImage(wchar_t *first, std::size_t firstLength, wchar_t *second,
+                           std::size_t secondLength);
   HRESULT CleanDrawGraph();
 
   // Image loading (imaging/); neither uses the draw engine.

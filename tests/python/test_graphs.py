@@ -14,6 +14,7 @@ from scrivant_testing import ViewTestCase, capture_stderr, registry_file
 E_FAIL = -2147467259
 E_POINTER = -2147467261
 E_INVALIDARG = -2147024809
+E_INVALIDARG = -2147024809
 
 
 class Record(ctypes.Structure):
@@ -302,6 +303,12 @@ class CanvasTest(ViewTestCase):
             with self.assertRaises(TypeError) as refused:
                 self.view.SaveGraphToImage(*args)
             self.assertEqual(str(refused.exception), "Unicode string expected")
+        self.assertEqual(self.calls(), [])
+
+    def test_save_refuses_a_zero_character(self):
+        # Cut at the zero, the path would name another file.
+        for args in ((u"a.png\x00.txt", u"graph"), (u"a.png", u"graph\x00.png")):
+            self.assertEqual(self.view.SaveGraphToImage(*args), E_INVALIDARG)
         self.assertEqual(self.calls(), [])
 
 

@@ -165,6 +165,8 @@ class GraphsAndSavingTest(RealEngineCase):
         self.assertEqual(view.SaveGraphToImage(u"x.png", u"neither"), E_INVALIDARG)
         self.assertEqual(view.SaveGraphToImage(unicode(os.path.join(self.folder, "no", "x.png")),
                                                u"graph"), -2147467259)  # E_FAIL
+        self.assertEqual(view.SaveGraphToImage(unicode(os.path.join(self.folder, "a.png\x00.txt")),
+                                               u"graph"), E_INVALIDARG)
         self.assertEqual(sorted(os.listdir(self.folder)), ["graph.png"])
 
 

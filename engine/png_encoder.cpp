@@ -1,0 +1,25 @@
+// PNG, through cairo's own encoder.
+#include "engine/image_encoders.h"
+
+namespace drawengine {
+namespace {
+
+cairo_status_t WriteToSink(void *closure, const unsigned char *data, unsigned int length) {
+  const ByteSink &sink = *static_cast<const ByteSink *>(closure);
+  return sink(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+HRESULT EncodePng(cairo_surface_t *picture, const ByteSink &sink) {
+  switch (cairo_surface_write_to_png_stream(picture, WriteToSink, const_cast<ByteSink *>(&sink))) {
+    case CAIRO_STATUS_SUCCESS:
+      return S_OK;
+    case CAIRO_STATUS_NO_MEMORY:
+      return E_OUTOFMEMORY;
+    default:
+      return E_FAIL;
+  }
+}
+
+}  // namespace drawengine
