@@ -21,6 +21,8 @@ HRESULT CDrawEngine::SaveGraphToImage(const wchar_t *path, const wchar_t *what) 
     if (path == nullptr || what == nullptr) return E_POINTER;
     const std::wstring kind(what);
     if ((kind != L"graph" && kind != L"view") || *path == L'\0') return E_INVALIDARG;
+    std::string file;
+    if (!winplatform::WideToPathBytes(path, &file)) return E_INVALIDARG;
     // A copy is taken under the lock and written without it.
     Surface picture;
     {
@@ -43,7 +45,6 @@ HRESULT CDrawEngine::SaveGraphToImage(const wchar_t *path, const wchar_t *what) 
       cairo_destroy(cr);
       if (status != CAIRO_STATUS_SUCCESS) return E_OUTOFMEMORY;
     }
-    const std::string file = winplatform::WideToUtf8(path);
     const ImageEncoder encode = EncoderFor(file);
     return SaveFileSafely(file, [&](const ByteSink &sink) { return encode(picture.get(), sink); });
   });

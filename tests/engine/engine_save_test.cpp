@@ -184,6 +184,15 @@ TEST_F(CarefulSaveTest, TheLongestNameSaves) {
   EXPECT_EQ(Names(), std::set<std::string>{name});
 }
 
+TEST_F(CarefulSaveTest, NamesThatAreNotUtf8Save) {
+  // U+DC80..U+DCFF stand for the bytes 0x80..0xFF; other surrogates name nothing.
+  const std::wstring folder = Wide(PathInTest(""));
+  ASSERT_EQ(engine->SaveGraphToImage((folder + L"caf\xDCE9.png").c_str(), L"view"), S_OK);
+  EXPECT_TRUE(SavedPicture(PathInTest("caf\xE9.png")));
+  EXPECT_EQ(engine->SaveGraphToImage((folder + L"\xD800.png").c_str(), L"view"), E_INVALIDARG);
+  EXPECT_EQ(Names(), std::set<std::string>{"caf\xE9.png"});
+}
+
 // A save that cannot be written whole (here the file-size limit, as a full
 // disk would) leaves the earlier file as it was.
 TEST_F(CarefulSaveTest, AFailedWriteLeavesTheEarlierFileWhole) {
