@@ -23,6 +23,28 @@ PyObject *BuildArguments(const char *format, va_list args) {
   return Py_VaBuildValue(format, args);
 }
 
+// Prints the pending error as the interpreter prints an uncaught one (through
+// sys.excepthook, or directly when there is none or it fails) and clears it.
+// Unlike PyErr_Print, a SystemExit is printed like any other error instead of
+// ending the process: the callable runs on whatever thread called it, often
+// an engine thread, whose exit would take the application with it.
+void PrintAndClearError() {
+  PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+  PyErr_Fetch(&type, &value, &traceback);
+  PyErr_NormalizeException(&type, &value, &traceback);
+  PyRef heldType(type), heldValue(value), heldTraceback(traceback);
+  if (type == nullptr) return;
+  // Held for the call: the hook may replace sys.excepthook.
+  PyRef hook = PyRef::Borrow(PySys_GetObject(const_cast<char *>("excepthook")));
+  if (hook) {
+    PyRef shown(PyObject_CallFunctionObjArgs(hook.get(), type, value ? value : Py_None,
+                                             traceback ? traceback : Py_None, nullptr));
+    if (shown) return;
+    PyErr_Clear();
+  }
+  PyErr_Display(type, value, traceback);
+}
+
 }  // namespace
 
 PyCallback::PyCallback() : m_pCallback(nullptr) {}
@@ -50,7 +72,7 @@ PyObject *PyCallback::CallCallbackV(const char *format, va_list args) {
   // rather than calling the callable with an exception pending.
   PyObject *result =
       PyErr_Occurred() ? nullptr : PyObject_CallObject(callable.get(), arguments.get());
-  if (PyErr_Occurred()) PyErr_Print();
+  if (PyErr_Occurred()) PrintAndClearError();
   return result;
 }
 

@@ -20,7 +20,8 @@ class PyCallback {
   PyObject *SetCallback(PyObject *callable);
   // Calls the held callable with arguments built from format (Py_BuildValue
   // notation; null or empty: no arguments). Returns a new reference or null;
-  // a Python error is printed and cleared. The caller holds the interpreter lock.
+  // a Python error is printed and cleared, SystemExit and KeyboardInterrupt
+  // as any other. The caller holds the interpreter lock.
   PyObject *CallCallbackV(const char *format, va_list args);
   // The entry for any thread, with or without the interpreter lock.
   void CallCallback(const char *format, ...);

@@ -3,7 +3,7 @@
 // number. It is started by the first update and stopped and joined by the
 // last Release, so that no notice starts after Release returns.
 #include <climits>
-#include <system_error>
+#include <exception>
 
 #include "engine/draw_engine_object.h"
 
@@ -16,7 +16,7 @@ void CDrawEngine::PostMaskUpdate(std::unique_lock<std::mutex> &lock) {
     try {
       m_noticeThread = std::thread([this] { NoticeLoop(); });
       m_noticeThreadId = m_noticeThread.get_id();
-    } catch (const std::system_error &) {
+    } catch (const std::exception &) {  // no thread, or no memory for one
       // Without a thread the boundary is still drawn; no notice is sent.
       ApplyPendingBoundary();
       m_deliveredSequence = m_lastSequence;

@@ -151,10 +151,10 @@ HRESULT CDrawEngine::ComputeBoundary(const MaskQuery &q, std::vector<MaskPoint> 
 HRESULT CDrawEngine::UpdateSelectionMask(MaskPoint *points, DWORD *count, IImageBuffer *mask,
                                          double zoom, MaskROI region, MaskROI roi, int viewX,
                                          int viewY, int width, int height, bool invert) {
-  return Guarded([&]() -> HRESULT {
-    if (count == nullptr) return E_POINTER;
-    // A refused query reports no points.
-    auto refuse = [count](HRESULT hr) { return *count = 0, hr; };
+  if (count == nullptr) return E_POINTER;
+  // A refused query reports no points, one that ran out of memory included.
+  auto refuse = [count](HRESULT hr) { return *count = 0, hr; };
+  const HRESULT result = Guarded([&]() -> HRESULT {
     if (mask == nullptr) return refuse(E_POINTER);
     if (!std::isfinite(zoom) || zoom <= 0 || zoom > 1 << 16 || width < 1 || height < 1 ||
         std::isnan(roi.threshold)) {
@@ -186,7 +186,6 @@ HRESULT CDrawEngine::UpdateSelectionMask(MaskPoint *points, DWORD *count, IImage
     const HRESULT hr = ComputeBoundary(query, found.get());
     if (FAILED(hr)) return refuse(hr);
     std::unique_lock<std::mutex> lock(m_lock);
-    copyOut(*found);
     // The new boundary replaces the old one where the update looked; where it
     // did not, the old boundary stays, unless the view moved or zoomed.
     Boundary next;
@@ -216,12 +215,16 @@ HRESULT CDrawEngine::UpdateSelectionMask(MaskPoint *points, DWORD *count, IImage
     for (const MaskPoint &p : next.points) {
       next.bounds = next.bounds.Union({p.x, p.y, p.x + next.cell, p.y + next.cell});
     }
+    // Everything that can fail has been done: from here on nothing throws, so
+    // a failed update changes neither the caller's count nor the engine.
+    copyOut(*found);
     m_pendingBoundary = std::move(next);
     m_lastQuery = query;
     m_lastPoints = std::move(found);
     PostMaskUpdate(lock);
     return S_OK;
   });
+  return FAILED(result) ? refuse(result) : result;
 }
 
 void CDrawEngine::ApplyPendingBoundary() {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <new>
 
+#include "mask/list_items.h"
 #include "scrivant/colour_forms.h"
 #include "scrivant/scrivant.h"
 
@@ -16,11 +17,12 @@ constexpr int kToneCurvePoints = 256;
 
 // Levels are the first 256 items of a list, each an int or a long within the
 // 32-bit range; anything else reads as nothing. Only the interpreter's own
-// integer objects are read, so no Python code runs.
+// integer objects are read (no __int__ runs), through the list reader all the
+// same, so that the list stays sound whatever its items are.
 bool ReadLevels(PyObject *levels, int (&out)[kToneCurvePoints]) {
   if (!PyList_Check(levels) || PyList_GET_SIZE(levels) < kToneCurvePoints) return false;
-  for (int i = 0; i < kToneCurvePoints; ++i) {
-    PyObject *item = PyList_GET_ITEM(levels, i);
+  int read = 0;
+  ReadListElements(levels, kToneCurvePoints, [&](Py_ssize_t i, PyObject *item) {
     long value;
     if (PyInt_Check(item)) {
       value = PyInt_AS_LONG(item);
@@ -36,8 +38,10 @@ bool ReadLevels(PyObject *levels, int (&out)[kToneCurvePoints]) {
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
       return false;
     out[i] = static_cast<int>(value);
-  }
-  return true;
+    ++read;
+    return true;
+  });
+  return read == kToneCurvePoints;
 }
 
 // The 32-bit value nearest to value.

@@ -16,6 +16,7 @@
 #include "callback/py_ref.h"
 #include "graphs/histogram_dist.h"
 #include "host/host_image_buffer.h"
+#include "mask/list_items.h"
 #include "platform/com/objbase.h"
 
 // Accessors take only our own buffers: an IImageBuffer of another module is
@@ -102,22 +103,26 @@ bool RefuseValues(const char *what) {
   return false;
 }
 
-// The items of sequence as 32-bit ints, or false with the error set.
+// The items of sequence as 32-bit ints, or false with the error set. An
+// item's __int__ may change a list while it is read: the values are those of
+// the items still there when their turn came.
 bool IntsOf(PyObject *sequence, const char *what, std::vector<int> *out) {
   PyRef items(PySequence_Fast(sequence, what));
   if (!items) return RefuseValues(what);
-  const Py_ssize_t count = PySequence_Fast_GET_SIZE(items.get());
-  out->reserve(static_cast<size_t>(count));
-  for (Py_ssize_t i = 0; i < count; ++i) {
-    const long value = PyInt_AsLong(PySequence_Fast_GET_ITEM(items.get(), i));
-    if (value == -1 && PyErr_Occurred()) return RefuseValues(what);
-    if (value < INT_MIN || value > INT_MAX) {
-      PyErr_Format(PyExc_OverflowError, "%s: %ld is no 32-bit int", what, value);
-      return false;
-    }
-    out->push_back(static_cast<int>(value));
-  }
-  return true;
+  out->reserve(static_cast<size_t>(PySequence_Fast_GET_SIZE(items.get())));
+  bool read = true;
+  ReadListElements(items.get(), PySequence_Fast_GET_SIZE(items.get()),
+                   [&](Py_ssize_t, PyObject *item) {
+                     const long value = PyInt_AsLong(item);
+                     if (value == -1 && PyErr_Occurred()) return read = RefuseValues(what);
+                     if (value < INT_MIN || value > INT_MAX) {
+                       PyErr_Format(PyExc_OverflowError, "%s: %ld is no 32-bit int", what, value);
+                       return read = false;
+                     }
+                     out->push_back(static_cast<int>(value));
+                     return true;
+                   });
+  return read;
 }
 
 // A new owning int * pointer object to a copy of the values.

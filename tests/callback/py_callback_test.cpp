@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "callback/py_gil_guard.h"
@@ -98,19 +99,33 @@ TEST(PyCallback, FormatsBuildTheArguments) {
 }
 
 TEST(PyCallback, RaisingCallableIsPrintedAndCleared) {
-  ASSERT_TRUE(Exec("def boom(*args):\n    raise ValueError('boom from the callback')\n"));
-  Ref boom(Eval("boom"));
-  Holder holder;
-  holder.SetCallback(boom.get());
+  // SystemExit and KeyboardInterrupt are errors of the callable like any
+  // other: printed, never ending the process that the call runs in.
+  struct Case {
+    const char *raise;
+    const char *printed;
+  };
+  const Case cases[] = {
+      {"ValueError('boom from the callback')", "ValueError: boom from the callback"},
+      {"SystemExit(3)", "SystemExit: 3"},
+      {"KeyboardInterrupt()", "KeyboardInterrupt"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.raise);
+    ASSERT_TRUE(Exec((std::string("def boom(*args):\n    raise ") + c.raise + "\n").c_str()));
+    Ref boom(Eval("boom"));
+    Holder holder;
+    holder.SetCallback(boom.get());
 
-  testing::internal::CaptureStderr();
-  PyObject *result = CallV(holder, "s", "x");
-  const std::string printed = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    PyObject *result = CallV(holder, "s", "x");
+    const std::string printed = testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(result, nullptr);
-  EXPECT_EQ(PyErr_Occurred(), nullptr);
-  EXPECT_NE(printed.find("Traceback"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("ValueError: boom from the callback"), std::string::npos) << printed;
+    EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(PyErr_Occurred(), nullptr);
+    EXPECT_NE(printed.find("Traceback"), std::string::npos) << printed;
+    EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+  }
 }
 
 // A built-in callable whose self is a capsule: calling it empties the holder,
