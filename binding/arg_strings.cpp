@@ -111,4 +111,9 @@ Outcome WideConstText::Load(PyObject *object) {
   return Outcome::kAccepted;
 }
 
+std::tuple<std::wstring_view> WidePath::Params() const {
+  if (m_copy) return {std::wstring_view(m_copy->text)};
+  return {m_text != nullptr ? std::wstring_view(m_text) : std::wstring_view()};
+}
+
 }  // namespace binding

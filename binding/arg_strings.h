@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "binding/arg_kind.h"
@@ -72,7 +73,7 @@ struct WideConstText {
   // Copies alive at this moment, across all calls.
   static int LiveCopies();
 
- private:
+ protected:
   struct Copy {
     explicit Copy(std::wstring text);
     ~Copy();
@@ -82,6 +83,15 @@ struct WideConstText {
   };
   std::unique_ptr<Copy> m_copy;
   const wchar_t *m_text = nullptr;
+};
+
+// As WideConstText, for a file's path: the method receives the whole text as
+// a view over the zero-terminated copy, so that a path with a NUL in it is
+// seen whole rather than cut at the NUL (it would open another file); a
+// wchar_t * pointer object gives its zero-terminated text, None an empty view
+// without characters (null data).
+struct WidePath : WideConstText {
+  std::tuple<std::wstring_view> Params() const;
 };
 
 // unicode only: the unicode object's own zero-terminated characters, not a

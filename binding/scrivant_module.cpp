@@ -140,7 +140,7 @@ PyMethodDef g_functions[] = {
                      Call<&Scrivant::g_fnCreateBitmapFromStream, Self<Scrivant>, StringWithLength>),
     BINDING_FUNCTION(
         "Scrivant_GetBitmapFromImageFile",
-        Call<&Scrivant::GetBitmapFromImageFile, Self<Scrivant>, WideConstText, Int, Int>),
+        Call<&Scrivant::GetBitmapFromImagePath, Self<Scrivant>, WidePath, Int, Int>),
     BINDING_FUNCTION(
         "Scrivant_UpdateSelectionMask",
         Overloaded<UpdateSelectionMaskMismatch, UpdateSelectionMaskForm<Default<false>>,

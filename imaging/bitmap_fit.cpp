@@ -5,10 +5,12 @@
 
 using BitmapPtr = std::unique_ptr<Gdiplus::Bitmap>;
 
-BitmapPtr DecodeForFit(const char *data, int size, int maxWidth, int maxHeight) {
+BitmapPtr DecodeForFit(const char *data, int size, int maxWidth, int maxHeight,
+                       bool *metafile) {
+  if (metafile != nullptr) *metafile = false;
   BitmapPtr decoded = ShrinkJpegOnLoad(data, size, maxWidth, maxHeight);
   if (decoded) return decoded;
-  decoded.reset(BitmapFromBytes(data, size));
+  decoded.reset(BitmapFromBytes(data, size, metafile));
   if (!decoded || decoded->GetType() == Gdiplus::ImageTypeUnknown) return nullptr;
   return decoded;
 }

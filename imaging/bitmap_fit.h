@@ -10,9 +10,10 @@
 // The image of data, decoded for a fit into maxWidth x maxHeight: a JPEG that
 // the fit shrinks by half or more is decoded at a reduced scale that still
 // covers the fitted size, anything else in full through GDI+. Null when the
-// data does not decode or its image type is unknown.
+// data does not decode to a raster image (*metafile, when given, then says
+// whether it was a metafile) or its image type is unknown.
 std::unique_ptr<Gdiplus::Bitmap> DecodeForFit(const char *data, int size, int maxWidth,
-                                              int maxHeight);
+                                              int maxHeight, bool *metafile = nullptr);
 
 // A bitmap of at most maxWidth x maxHeight: decoded itself when it fits, else
 // a copy stretched to the smaller of each pair of dimensions (the aspect

@@ -11,7 +11,8 @@
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/memory/winbase_memory.h"
 
-Gdiplus::Bitmap *BitmapFromBytes(const char *data, int length) {
+Gdiplus::Bitmap *BitmapFromBytes(const char *data, int length, bool *metafile) {
+  if (metafile != nullptr) *metafile = false;
   if (length < 0) return nullptr;
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<SIZE_T>(length));
   if (block == nullptr) return nullptr;
@@ -29,6 +30,10 @@ Gdiplus::Bitmap *BitmapFromBytes(const char *data, int length) {
   }
   std::unique_ptr<Gdiplus::Bitmap> bitmap(new Gdiplus::Bitmap(stream, FALSE));
   if (bitmap && bitmap->GetLastStatus() != Gdiplus::Ok) bitmap.reset();
+  if (bitmap && bitmap->GetType() == Gdiplus::ImageTypeMetafile) {
+    if (metafile != nullptr) *metafile = true;
+    bitmap.reset();
+  }
   GlobalUnlock(block);
   // The bitmap, if there is one, now holds the stream's only other
   // reference; without one the stream goes and frees the block.

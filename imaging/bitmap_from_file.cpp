@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string_view>
 
 #include "callback/py_gil_guard.h"
 #include "diag/debug_msg.h"
@@ -32,12 +33,23 @@ class FileHandle {
   HANDLE m_handle;
 };
 
+// The file at path opened for reading. A NUL inside the path would end the
+// name there and open another file: such a name is refused as one that the
+// file system cannot take.
+HANDLE OpenForReading(std::wstring_view path) {
+  if (path.find(L'\0') != std::wstring_view::npos) {
+    SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(path.data(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 // The whole file in one buffer, read with one read, or null. A file whose
 // size does not fit the decoder's signed 32-bit length, or that gives fewer
 // bytes than its size (it shrank meanwhile), reads as nothing.
-std::unique_ptr<char[]> ReadWholeFile(const wchar_t *path, int *size) {
-  FileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+std::unique_ptr<char[]> ReadWholeFile(std::wstring_view path, int *size) {
+  FileHandle file(OpenForReading(path));
   if (file.get() == INVALID_HANDLE_VALUE) {
     DebugMsgW(L"CreateFileW failed (Error:0x%x)\n", GetLastError());
     return nullptr;
@@ -56,12 +68,14 @@ std::unique_ptr<char[]> ReadWholeFile(const wchar_t *path, int *size) {
   return buffer;
 }
 
-BitmapPtr LoadFitted(const wchar_t *path, int maxWidth, int maxHeight) {
+BitmapPtr LoadFitted(std::wstring_view path, int maxWidth, int maxHeight) {
   int size = 0;
   std::unique_ptr<char[]> bytes = ReadWholeFile(path, &size);
   if (!bytes) return nullptr;
-  BitmapPtr decoded = DecodeForFit(bytes.get(), size, maxWidth, maxHeight);
+  bool metafile = false;
+  BitmapPtr decoded = DecodeForFit(bytes.get(), size, maxWidth, maxHeight, &metafile);
   bytes.reset();
+  if (metafile) DebugMsgW(L"Not a raster image: metafiles are not decoded\n");
   if (!decoded) return nullptr;
   return FitInto(std::move(decoded), maxWidth, maxHeight);
 }
@@ -115,6 +129,11 @@ PyObject *PixelList(Gdiplus::Bitmap &bitmap) {
 // Nothing of the object is used: another thread may delete it while the lock
 // is released.
 PyObject *Scrivant::GetBitmapFromImageFile(const wchar_t *path, int maxWidth, int maxHeight) {
+  return GetBitmapFromImagePath(path != nullptr ? std::wstring_view(path) : std::wstring_view(),
+                                maxWidth, maxHeight);
+}
+
+PyObject *Scrivant::GetBitmapFromImagePath(std::wstring_view path, int maxWidth, int maxHeight) {
   PyAllowThreads allowThreads;
   BitmapPtr bitmap = LoadFitted(path, maxWidth, maxHeight);
   PyGILGuard lock;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "binding/running_calls.h"
 #include "callback/py_callback_wnd.h"
@@ -86,6 +87,9 @@ class Scrivant : public PyCallbackWnd {
   // Image loading (imaging/); neither uses the draw engine.
   Gdiplus::Bitmap *g_fnCreateBitmapFromStream(char *data, int length);
   PyObject *GetBitmapFromImageFile(const wchar_t *path, int maxWidth, int maxHeight);
+  // The same with the path's length known, as Python gives it: a path with a
+  // NUL in it is refused (None) rather than cut at the NUL.
+  PyObject *GetBitmapFromImagePath(std::wstring_view path, int maxWidth, int maxHeight);
 
   // The calls from Python running on this object: a delete through the
   // binding while any runs waits for the last of them (binding/running_calls.h).

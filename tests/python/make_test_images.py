@@ -23,6 +23,30 @@ def png_chunk(kind, data):
             struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
 
+def placeable_wmf(width, height):
+    """A placeable Windows metafile of one rectangle, width x height at 96 dpi."""
+    records = (struct.pack("<IHhhhh", 7, 0x041B, height - 1, width - 1, 0, 0) +  # Rectangle
+               struct.pack("<IH", 3, 0))                                         # end
+    words = (18 + len(records)) // 2
+    header = struct.pack("<HHHIHIH", 1, 9, 0x0300, words, 0, 7, 0)
+    placeable = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, width, height, 96, 0)
+    checksum = 0
+    for (word,) in struct.iter_unpack("<H", placeable):
+        checksum ^= word
+    return placeable + struct.pack("<H", checksum) + header + records
+
+
+def enhanced_metafile(width, height):
+    """An enhanced metafile of one rectangle, width x height device pixels."""
+    records = (struct.pack("<II4i", 43, 24, 0, 0, width - 1, height - 1) +  # Rectangle
+               struct.pack("<5I", 14, 20, 0, 16, 20))                        # end of file
+    size = 88 + len(records)
+    header = struct.pack("<II4i4iIIIIHHIII2i2i", 1, 88, 0, 0, width - 1, height - 1,
+                         0, 0, width * 26, height * 26, 0x464D4520, 0x10000, size, 3, 1, 0,
+                         0, 0, 0, width, height, width // 4, height // 4)
+    return header + records
+
+
 def main(directory):
     small = Image.new("RGBA", (4, 3))
     small.putdata([pixel for row in SMALL for pixel in row])
@@ -81,6 +105,11 @@ def main(directory):
                            "regressions", "image_bytes", "tiff-without-frames")
     with open(finding, "rb") as f, open(directory + "/no-frames.tif", "wb") as out:
         out.write(f.read()[1:])
+    # Metafiles of the two kinds, larger than some fits and smaller than others.
+    with open(directory + "/200x100.wmf", "wb") as f:
+        f.write(placeable_wmf(200, 100))
+    with open(directory + "/200x100.emf", "wb") as f:
+        f.write(enhanced_metafile(200, 100))
     open(directory + "/empty.png", "wb").close()
     with open(directory + "/not-an-image.png", "wb") as f:
         f.write(b"just some text, no image\n" * 10)

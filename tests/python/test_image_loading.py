@@ -96,6 +96,8 @@ class ImageLoadingTest(ViewTestCase):
             ("not-an-image.png", 800, 600, None),
             ("huge-header.png", 800, 600, None),
             ("no-frames.tif", 800, 600, None),  # decoded without pixels
+            (u"small.png\x00.txt", 800, 600, "0x7b"),  # a NUL would open small.png
+            (u"small\ud800.png", 800, 600, "0x7b"),     # a lone surrogate no byte stands for
             ("400x300.png", 0, 600, None),   # the resized bitmap cannot be made
             ("400x300.png", 200, -1, None),
         ]
@@ -120,6 +122,9 @@ class ImageLoadingTest(ViewTestCase):
     def test_path_forms(self):
         shutil.copy(path("small.png"), path(u"caf\u00e9.png".encode("utf-8")))
         self.assertEqual(len(self.load(u"caf\u00e9.png")), 48)
+        # A name that is not UTF-8: U+DC80..U+DCFF stand for its bytes 0x80..0xFF.
+        shutil.copy(path("small.png"), path(b"latin1-caf\xe9.png"))
+        self.assertEqual(len(self.load(u"latin1-caf\udce9.png")), 48)
         self.assertEqual(len(self.engine.call_checked(
             self.view.GetBitmapFromImageFile, str(path("small.png")), 10, 10)), 48)
         with self.assertRaises(TypeError) as refused:
@@ -164,9 +169,16 @@ class ImageLoadingTest(ViewTestCase):
         # Each of these once crashed or hung the interpreter: a child runs
         # them, and an alarm ends it if one hangs.
         os.mkfifo(path("pipe.png"))
+        metafile = "Not a raster image: metafiles are not decoded"
         rows = [
             (path("pipe.png"), 800, 600, "CreateFileW failed (Error:0x5)"),  # FIFO, no writer
             ("/dev/zero", 800, 600, "CreateFileW failed (Error:0x5)"),
+            # Metafiles: the stretch played them, their pixels were locked as
+            # a bitmap's.
+            (path("200x100.wmf"), 50, 50, metafile),
+            (path("200x100.wmf"), 1000, 1000, metafile),
+            (path("200x100.emf"), 50, 50, metafile),
+            (path("200x100.emf"), 1000, 1000, metafile),
         ]
         with registry_file({"DumpMsg": 1}):
             code, output, errors = run_fresh("""
@@ -179,8 +191,9 @@ class ImageLoadingTest(ViewTestCase):
                     print(view.GetBitmapFromImageFile(*row[:3]))
                 """ % (rows,))
         self.assertEqual((code, output.split()), (0, ["None"] * len(rows)), errors)
-        self.assertEqual([line.split("] ", 1)[-1] for line in errors.splitlines()
-                          if "failed" in line], [row[3] for row in rows])
+        # Each call's line, among those of the view's making and end.
+        expected = ["[Scrivant] " + row[3] for row in rows]
+        self.assertEqual([line for line in errors.splitlines() if line in expected], expected)
 
     def test_a_pixel_list_too_large_for_memory_raises_memory_error(self):
         code, output, errors = run_fresh("""
@@ -279,7 +292,9 @@ class BitmapFromBytesTest(ViewTestCase):
     def test_no_bitmap(self):
         with open(path("small.png"), "rb") as f:
             truncated = f.read()[:40]
-        for data in ("", None, "not an image", truncated, "\0" * 64):
+        with open(path("200x100.wmf"), "rb") as f:
+            metafile = f.read()
+        for data in ("", None, "not an image", truncated, "\0" * 64, metafile):
             self.assertIsNone(self.engine.call_checked(self.view.g_fnCreateBitmapFromStream,
                                                        data), repr(data))
         with self.assertRaises(TypeError) as refused:
