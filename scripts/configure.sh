@@ -6,19 +6,39 @@
 #   cache, which make alone would take for a configured tree);
 # - when PYTHON2 is given (on make's command line or in the environment) and
 #   differs from the setting the tree was configured with. The setting stays
-#   with the tree until it is given again.
+#   with the tree until it is given again;
+# - when the tree was made by another generator than the one wanted: Ninja
+#   when `ninja` is there, else Unix Makefiles (CMAKE_GENERATOR chooses
+#   another). Such a tree is configured afresh, keeping its PYTHON2 setting.
 set -euo pipefail
 build=${1:?usage: configure.sh BUILD_DIR [CMAKE_OPTION...]}
 shift
 cache="$build/CMakeCache.txt"
-args=(-S "$(dirname "$0")/.." -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@")
+cached() { [[ -f "$cache" ]] && sed -n "s/^$1:[A-Z]*=//p" "$cache" || true; }
 
+generator=${CMAKE_GENERATOR:-}
+if [[ -z "$generator" ]]; then
+  generator="Unix Makefiles"
+  command -v ninja >/dev/null && generator=Ninja
+fi
+build_file() { [[ "$1" == Ninja ]] && echo build.ninja || echo Makefile; }
+
+args=(-S "$(dirname "$0")/.." -B "$build" -G "$generator" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@")
 needed=""
-[[ -f "$cache" && -f "$build/Makefile" ]] || needed=yes
+[[ -f "$cache" && -f "$build/$(build_file "$generator")" ]] || needed=yes
+
+previous=$(cached CMAKE_GENERATOR)
+if [[ -n "$previous" && "$previous" != "$generator" ]]; then
+  echo "configure: $build was made by $previous; configuring it afresh for $generator"
+  kept=$(cached PYTHON2)
+  [[ -n "${PYTHON2+set}" || -z "$kept" ]] || args+=("-DPYTHON2=$kept")
+  rm -f "$build/$(build_file "$previous")"
+  args+=(--fresh)
+  needed=yes
+fi
+
 if [[ -n "${PYTHON2+set}" ]]; then
-  configured=""
-  [[ -f "$cache" ]] && configured=$(sed -n 's/^PYTHON2:STRING=//p' "$cache")
-  [[ "$PYTHON2" == "$configured" ]] || needed=yes
+  [[ "$PYTHON2" == "$(cached PYTHON2)" ]] || needed=yes
   args+=("-DPYTHON2=$PYTHON2")
 fi
 [[ -z "$needed" ]] || exec cmake "${args[@]}"

@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config ninja-build  # ninja: one line a build step
   googletest libgtest-dev libgmock-dev
   liblttng-ust-dev lttng-tools babeltrace2  # the event-trace library and its tests
   swig                                      # the call-cost benchmark's comparison

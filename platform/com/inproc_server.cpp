@@ -22,11 +22,6 @@ bool ReadServerPath(REFCLSID clsid, std::wstring *path) {
          !path->empty();
 }
 
-std::wstring ResolveServerPath(const std::wstring &path) {
-  if (path.front() == L'/') return path;
-  return RegistryFileFolder() + L"/" + path;
-}
-
 // Entry points of the servers loaded so far, by resolved path.
 struct ServerTable {
   std::mutex mutex;
@@ -65,9 +60,14 @@ HRESULT GetInprocServerClassObject(REFCLSID clsid, REFIID riid, void **ppv) {
   std::wstring path;
   if (!ReadServerPath(clsid, &path)) return REGDB_E_CLASSNOTREG;
   LPFNGETCLASSOBJECT entry = nullptr;
-  HRESULT hr = LoadServer(ResolveServerPath(path), &entry);
+  HRESULT hr = LoadServer(ResolveInprocServerPath(path), &entry);
   if (FAILED(hr)) return hr;
   return entry(clsid, riid, ppv);
+}
+
+std::wstring ResolveInprocServerPath(const std::wstring &named) {
+  if (named.front() == L'/') return named;
+  return RegistryFileFolder() + L"/" + named;
 }
 
 }  // namespace winplatform

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # make install, staged: installs the build tree under a temporary DESTDIR
-# with PREFIX /opt/scrivant, checks the system registry file it wrote, and
-# runs the installed modules, which must reach the installed engine.
+# with PREFIX /opt/scrivant, checks the system registry file it wrote, runs
+# the installed modules, which must reach the installed engine through a
+# registration of the staged place, asks the installed doctor about the
+# registration as staged, and uninstalls it again. The install is of the
+# one component that holds everything, so that the manifest of the user's
+# own make install (build/install_manifest.txt) stays as it is.
 #   install_test.sh BUILD_DIR PYTHON [VARIABLE=VALUE...]
 # The settings after PYTHON are for the interpreter only (the sanitizer
 # build's preloaded runtime).
@@ -9,31 +13,53 @@ set -euo pipefail
 build=$1
 python=$2
 shift 2
+repo=$(cd "$(dirname "$0")/../.." && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
+fail() { echo "$1"; shift; [[ $# -eq 0 ]] || cat "$@"; exit 1; }
 
-DESTDIR=$stage cmake --install "$build" --prefix /opt/scrivant >/dev/null
+users_manifest=$(cat "$build/install_manifest.txt" 2>/dev/null || echo none)
+DESTDIR=$stage cmake --install "$build" --prefix /opt/scrivant --component scrivant >/dev/null
+[[ "$(cat "$build/install_manifest.txt" 2>/dev/null || echo none)" == "$users_manifest" ]] ||
+  fail "the staged install changed build/install_manifest.txt"
+manifest=$build/install_manifest_scrivant.txt
+
 root=$stage/opt/scrivant
-for file in bin/reg lib/scrivant/lib/libdrawengine.so lib/scrivant/lib/libwinplatform.so \
-            lib/scrivant/lib/libadvapi32.so lib/scrivant/python/_Scrivant.so \
-            lib/scrivant/python/Scrivant.py lib/scrivant/python/_Host.so \
-            lib/scrivant/python/Host.py; do
-  [[ -f $root/$file ]] || { echo "not installed: $file"; exit 1; }
+for file in bin/scrivant-reg bin/scrivant-doctor lib/scrivant/bin/reg \
+            lib/scrivant/bin/scrivant-doctor lib/scrivant/lib/libdrawengine.so \
+            lib/scrivant/lib/libwinplatform.so lib/scrivant/lib/libadvapi32.so \
+            lib/scrivant/python/_Scrivant.so lib/scrivant/python/Scrivant.py \
+            lib/scrivant/python/_Host.so lib/scrivant/python/Host.py; do
+  [[ -f $root/$file ]] || fail "not installed: $file"
 done
+[[ -L $root/bin/scrivant-reg && ! -e $root/bin/reg ]] || fail "bin/ holds another reg tool"
 registry=$stage/etc/scrivant/registry.reg
 grep -qF '@="/opt/scrivant/lib/scrivant/lib/libdrawengine.so"' "$registry" ||
-  { echo "the engine is not registered:"; cat "$registry"; exit 1; }
+  fail "the engine is not registered:" "$registry"
 
-# Run from the staging folder: the same registration, with the path as staged.
-sed "s|/opt/scrivant|$root|" "$registry" >"$stage/staged.reg"
+# As staged, the registration names a place where nothing is: the doctor
+# says so, and how to use the install where it lies.
+report=$(env "$@" SCRIVANT_REGISTRY_FILE=$registry "$root/bin/scrivant-doctor") &&
+  fail "the doctor found nothing wrong with a staged registration"
+grep -qF "This is a staged install (make install DESTDIR=$stage)" <<<"$report" ||
+  fail "the doctor did not recognise the staged install:" <(echo "$report")
+
+# Used in place: a registry file of its own, made by the installed tool.
+SCRIVANT_REGISTRY_FILE=$stage/staged.reg "$root/bin/scrivant-reg" add \
+  'HKCR\CLSID\{5C858487-D7C2-4EA5-906F-7F3E53ABDB08}\InprocServer32' \
+  /ve /d "$root/lib/scrivant/lib/libdrawengine.so" /f >/dev/null
 answer=$(env "$@" SCRIVANT_REGISTRY_FILE=$stage/staged.reg PYTHONPATH=$root/lib/scrivant/python \
   "$python" -c '
 import Host, Scrivant
 Host.CoInitialize()
 # Only the real engine wants a photo before its layer: E_UNEXPECTED.
 print Scrivant.Scrivant().AllocateBuffer()')
-[[ $answer == -2147418113 ]] || { echo "the installed module answered $answer"; exit 1; }
-# The installed reg tool edits a registry file.
-SCRIVANT_REGISTRY_FILE=$stage/staged.reg "$root/bin/reg" query \
-  'HKCR\CLSID\{5C858487-D7C2-4EA5-906F-7F3E53ABDB08}\InprocServer32' >/dev/null
-echo "installed and registered"
+[[ $answer == -2147418113 ]] || fail "the installed module answered $answer"
+
+# Uninstalled: no file of the install is left, nor its registration.
+DESTDIR=$stage "$repo/scripts/uninstall.sh" "$manifest" >/dev/null
+left=$(cd "$stage" && find . -path ./staged.reg -prune -o ! -type d -print)
+[[ "$left" == ./etc/scrivant/registry.reg ]] || fail "left after uninstall: $left"
+[[ ! -e $root/lib/scrivant ]] || fail "uninstall left lib/scrivant/"
+grep -qi 'InprocServer32' "$registry" && fail "uninstall left the registration:" "$registry"
+echo "installed, registered, used in place and uninstalled"

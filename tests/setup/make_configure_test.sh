@@ -2,7 +2,9 @@
 # make's configure step as a user meets it, in a build tree of its own:
 # a first configure that fails for want of Python 2.7 leaves a tree that the
 # next make configures again, and PYTHON2 given on a configured tree
-# configures it again with that setting (a bad one is refused, not ignored).
+# configures it again with that setting (a bad one is refused, not ignored),
+# and a tree made by another generator is configured afresh for the one
+# wanted, keeping its PYTHON2 setting.
 #   make_configure_test.sh REPO PYTHON27_EXECUTABLE
 set -uo pipefail
 repo=$1
@@ -20,6 +22,7 @@ fail() {
   exit 1
 }
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+configured() { [[ -f "$build/build.ninja" || -f "$build/Makefile" ]]; }
 
 # Neither python2.7-config nor pyenv on this PATH.
 if output=$(PATH=/usr/bin:/bin configure); then
@@ -29,7 +32,7 @@ fi
 grep -q "Python 2.7 was not found" <<<"$output" || fail "no clear message" "$output"
 
 output=$(PATH="$python_bin:$PATH" configure) || fail "the next make did not configure" "$output"
-[[ -f "$build/Makefile" && "$(cached PYTHON27_EXECUTABLE)" == "$python" ]] ||
+configured && [[ "$(cached PYTHON27_EXECUTABLE)" == "$python" ]] ||
   fail "not configured for $python" "$output"
 
 output=$(PATH="$python_bin:$PATH" configure)
@@ -41,4 +44,13 @@ grep -q "PYTHON2 is set to '/nonexistent/bin'" <<<"$output" || fail "no clear me
 output=$(configure PYTHON2="$python_bin") || fail "PYTHON2=$python_bin did not configure" "$output"
 [[ "$(cached PYTHON2)" == "$python_bin" && "$(cached PYTHON27_EXECUTABLE)" == "$python" ]] ||
   fail "not configured with PYTHON2=$python_bin" "$output"
+
+if command -v ninja >/dev/null; then
+  output=$(CMAKE_GENERATOR="Unix Makefiles" configure) || fail "Unix Makefiles did not configure" "$output"
+  output=$(configure) || fail "a tree of Unix Makefiles was not configured for Ninja" "$output"
+  grep -q "configuring it afresh for Ninja" <<<"$output" || fail "no word of the new generator" "$output"
+  [[ -f "$build/build.ninja" && ! -f "$build/Makefile" && "$(cached CMAKE_GENERATOR)" == Ninja &&
+     "$(cached PYTHON2)" == "$python_bin" ]] ||
+    fail "not configured afresh for Ninja with PYTHON2=$python_bin" "$output"
+fi
 echo "PASSED"
