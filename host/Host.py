@@ -16,7 +16,9 @@ largest count.
 import _Host
 
 # Functions and methods follow the pattern of Scrivant.py: parameters named
-# for what they are, a one-line docstring, the C function of _Host called.
+# for what they are, a docstring whose first line says what the call does and
+# whose rest says what to pass and what comes back, the C function of _Host
+# called.
 
 
 def CoInitialize():
@@ -36,10 +38,21 @@ LOCK_GIVES_NULL_BUFFER = 2
 
 
 class ImageBuffer(object):
-    """An image owning its pixel bytes, counting how often it is locked."""
+    """An image owning its pixel bytes, counting how often it is locked.
+
+    Its pointer object (the proxy itself, or its "this") is the IImageBuffer
+    that Scrivant.UpdateSelectionMask and Scrivant.MaskHitTest take: a mask
+    is an image of one byte a pixel, 0 for unselected.
+    """
 
     def __init__(self, width, height, bytes_per_pixel, data=None):
-        """Makes the image; data is a str of all its pixel bytes, or None for zeros."""
+        """Makes the image; data is a str of all its pixel bytes, or None for zeros.
+
+        width, height: in pixels; bytes_per_pixel: 1 for a mask. data: a str
+        of width x height x bytes_per_pixel bytes, rows from the top, copied
+        into the image. Raises ValueError for negative sizes, sizes whose
+        bytes an int cannot count, or data of another length.
+        """
         this = _Host.new_ImageBuffer(width, height, bytes_per_pixel, data)
         try:
             self.this.append(this)
@@ -65,9 +78,18 @@ _Host.ImageBuffer_swigregister(ImageBuffer)
 
 
 class IntArray(object):
-    """An int * array owning a copy of the values it was made from."""
+    """An int * array owning a copy of the values it was made from.
+
+    What Scrivant.DrawHistogramGraphRGB takes for each channel.
+    """
 
     def __init__(self, values):
+        """Makes the array from values, a sequence of ints (each fits in 32 bits).
+
+        The array holds a copy: changing values afterwards changes nothing.
+        Raises TypeError when values is not a sequence of ints,
+        OverflowError for a value beyond 32 bits.
+        """
         this = _Host.new_IntArray(values)
         try:
             self.this.append(this)
@@ -79,4 +101,18 @@ class IntArray(object):
 
 _Host.IntArray_swigregister(IntArray)
 
-FillHistogram = _Host.FillHistogram
+def FillHistogram(record, pixels):
+    """Fills a HistogramDist record from a pixel list, as the application's component does.
+
+    record: the HistogramDist pointer object of a Scrivant.CHistogramDist
+    (holder.m_pHisdist). pixels: a list of ints, 4 a pixel in the order
+    blue, green, red, alpha, each 0 to 255, as
+    Scrivant.GetBitmapFromImageFile returns it. The record gets the red,
+    green and blue counts of the pixels, the luma counts (0.299 R +
+    0.587 G + 0.114 B) in fourthBins, scaleBase = the number of pixels and
+    channelPeak = each channel's largest count; the rest of it is kept.
+    Returns None; raises ValueError for None as the record, a length that
+    is not a multiple of 4 or a value outside 0 to 255, TypeError for
+    pixels that are not a sequence of ints.
+    """
+    return _Host.FillHistogram(record, pixels)

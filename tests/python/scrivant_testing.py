@@ -114,7 +114,8 @@ def run_short_of_address_space(setup, call, after):
 
 def help_faults(namespace):
     """The public functions and methods in namespace (a class or module dict)
-    whose help lacks a one-line docstring or hides its parameters behind
+    whose help lacks a docstring that starts with a summary line (followed
+    by a blank line when more follows), or hides its parameters behind
     *args or **kwargs, as "name: fault" texts."""
     import inspect
     faults = []
@@ -123,9 +124,9 @@ def help_faults(namespace):
             continue
         if not inspect.isfunction(value):
             continue
-        doc = (value.__doc__ or "").strip()
-        if not doc or "\n" in doc:
-            faults.append("%s: no one-line docstring" % name)
+        lines = (value.__doc__ or "").strip().splitlines()
+        if not lines or not lines[0].strip() or (len(lines) > 1 and lines[1].strip()):
+            faults.append("%s: no summary line" % name)
         argspec = inspect.getargspec(value)
         if argspec.varargs or argspec.keywords:
             faults.append("%s: parameters hidden" % name)

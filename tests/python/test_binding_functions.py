@@ -1,6 +1,7 @@
 """The _Scrivant module as a whole: its function table, argument counts,
 overload dispatch of Scrivant_InitBuffer, null objects and registration."""
 import inspect
+import re
 import sys
 import types
 import unittest
@@ -90,6 +91,36 @@ class ModuleTest(unittest.TestCase):
         self.assertEqual(help_faults(vars(Scrivant.Scrivant)), [])
         self.assertEqual(inspect.getargspec(Scrivant.Scrivant.InitBuffer).args,
                          ["self", "pixels", "width", "height", "pixel_format"])
+
+    def test_proxy_help_names_each_parameter_and_only_exported_results(self):
+        methods = [(name, method) for name, method in sorted(vars(Scrivant.Scrivant).items())
+                   if not name.startswith("_") and inspect.isfunction(method)]
+        for name, method in methods:
+            doc = method.__doc__
+            for parameter in inspect.getargspec(method).args[1:]:
+                self.assertRegexpMatches(doc, r"\b%s\b" % parameter, name)
+            for code in re.findall(r"\b[SE]_[A-Z]+\b", doc):
+                self.assertEqual(Scrivant.result_name(getattr(Scrivant, code)), code, name)
+        # A default that picks the shorter form shows the value it stands for.
+        shown = [inspect.formatargspec(*inspect.getargspec(getattr(Scrivant.Scrivant, name)))
+                 for name in ("InitBuffer", "DrawEllipse", "UpdateSelectionMask")]
+        self.assertTrue(shown[0].endswith("pixel_format=None)"), shown[0])
+        self.assertTrue(shown[1].endswith("style=1)"), shown[1])
+        self.assertTrue(shown[2].endswith("invert=False)"), shown[2])
+
+    def test_result_names(self):
+        rows = [
+            (0, "S_OK"), (1, "S_FALSE"), (-2147467259, "E_FAIL"), (0x80004005, "E_FAIL"),
+            (-2147467261, "E_POINTER"), (-2147024809, "E_INVALIDARG"),
+            (-2147418113, "E_UNEXPECTED"), (-2147024882, "E_OUTOFMEMORY"),
+            (-2147024891, "E_ACCESSDENIED"), (0x80004321, "0x80004321"), (2, "0x00000002"),
+        ]
+        for code, name in rows:
+            self.assertEqual(Scrivant.result_name(code), name)
+            if not name.startswith("0x"):
+                self.assertEqual(getattr(Scrivant, name), (code + 2**31) % 2**32 - 2**31)
+        self.assertEqual(Scrivant.Scrivant().AllocateBuffer(), Scrivant.E_FAIL)
+        self.assertRaises(TypeError, Scrivant.result_name, "E_FAIL")
 
     def test_proxy_text_names_its_pointer_object(self):
         proxy = Scrivant.Scrivant()
