@@ -1,15 +1,16 @@
 #include "imaging/bitmap_fit.h"
 
 #include "imaging/bitmap_from_bytes.h"
-#include "imaging/jpeg_shrink_on_load.h"
+#include "imaging/jpeg_decode_for_fit.h"
 
 using BitmapPtr = std::unique_ptr<Gdiplus::Bitmap>;
 
 BitmapPtr DecodeForFit(const char *data, int size, int maxWidth, int maxHeight,
                        bool *metafile) {
   if (metafile != nullptr) *metafile = false;
-  BitmapPtr decoded = ShrinkJpegOnLoad(data, size, maxWidth, maxHeight);
-  if (decoded) return decoded;
+  bool ink = false;
+  BitmapPtr decoded = DecodeJpegForFit(data, size, maxWidth, maxHeight, &ink);
+  if (decoded || ink) return decoded;
   decoded.reset(BitmapFromBytes(data, size, metafile));
   if (!decoded || decoded->GetType() == Gdiplus::ImageTypeUnknown) return nullptr;
   return decoded;

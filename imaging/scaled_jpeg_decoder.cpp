@@ -16,6 +16,7 @@ namespace {
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
+  bool warningsAreFaults;
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
@@ -24,10 +25,36 @@ struct ErrorManager {
 
 // Level -1 is a warning, which libjpeg gives for corrupt or truncated data
 // that it would decode anyway with made-up pixels: treated as a fault, so
-// that such data goes to the other decoder as before. Other levels are
-// trace messages.
+// that such data goes to the other decoder as before, unless no other
+// decoder gives it right (ink). Other levels are trace messages.
 void EmitMessage(j_common_ptr cinfo, int level) {
-  if (level < 0) ErrorExit(cinfo);
+  if (level < 0 && reinterpret_cast<ErrorManager *>(cinfo->err)->warningsAreFaults) {
+    ErrorExit(cinfo);
+  }
+}
+
+bool IsInk(const jpeg_decompress_struct &cinfo) {
+  return (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) &&
+         cinfo.num_components == 4;
+}
+
+// x * y / 255, rounded to the nearest, for bytes.
+unsigned char Scaled(unsigned int x, unsigned int y) {
+  const unsigned int product = x * y + 128;
+  return static_cast<unsigned char>((product + (product >> 8)) >> 8);
+}
+
+// One row of count CMYK pixels, as stored with Adobe's polarity (each value
+// 255 minus the ink), turned in place into blue, green, red, 255: a colour
+// is what its ink and the black leave of the light.
+void InkToBgra(unsigned char *pixels, JDIMENSION count) {
+  for (JDIMENSION x = 0; x < count; ++x, pixels += 4) {
+    const unsigned int cyan = pixels[0], magenta = pixels[1], yellow = pixels[2], black = pixels[3];
+    pixels[0] = Scaled(yellow, black);
+    pixels[1] = Scaled(magenta, black);
+    pixels[2] = Scaled(cyan, black);
+    pixels[3] = 255;
+  }
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -51,11 +78,15 @@ bool GuardedReadHeader(jpeg_decompress_struct *cinfo, ErrorManager *error,
   error->base.error_exit = ErrorExit;
   error->base.emit_message = EmitMessage;
   error->base.output_message = OutputMessage;
+  error->warningsAreFaults = true;
   jpeg_create_decompress(cinfo);
   jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(cinfo, TRUE);
-  // What the other decoder does for the other colour spaces (its own CMYK
-  // conversion among them) is left to it.
+  if (IsInk(*cinfo)) {
+    error->warningsAreFaults = false;
+    return true;
+  }
+  // What the other decoder does for the other colour spaces is left to it.
   return (cinfo->jpeg_color_space == JCS_YCbCr && cinfo->num_components == 3) ||
          (cinfo->jpeg_color_space == JCS_GRAYSCALE && cinfo->num_components == 1);
 }
@@ -63,7 +94,8 @@ bool GuardedReadHeader(jpeg_decompress_struct *cinfo, ErrorManager *error,
 bool GuardedStart(jpeg_decompress_struct *cinfo, ErrorManager *error, int coverWidth,
                   int coverHeight) {
   if (setjmp(error->jump)) return false;
-  cinfo->out_color_space = JCS_EXT_BGRA;
+  // libjpeg turns YCCK into CMYK itself; CMYK becomes colours row by row.
+  cinfo->out_color_space = IsInk(*cinfo) ? JCS_CMYK : JCS_EXT_BGRA;
   cinfo->scale_denom = 8;
   bool covers = false;
   for (unsigned int num = 1; num <= 8 && !covers; ++num) {
@@ -80,13 +112,15 @@ bool GuardedStart(jpeg_decompress_struct *cinfo, ErrorManager *error, int coverW
 bool GuardedReadPixels(jpeg_decompress_struct *cinfo, ErrorManager *error, unsigned char *pixels,
                        int stride) {
   if (setjmp(error->jump)) return false;
+  const bool ink = IsInk(*cinfo);
   JSAMPROW rows[16];
   while (cinfo->output_scanline < cinfo->output_height) {
     JDIMENSION count = 0;
     for (; count < 16 && cinfo->output_scanline + count < cinfo->output_height; ++count) {
       rows[count] = pixels + static_cast<std::ptrdiff_t>(stride) * (cinfo->output_scanline + count);
     }
-    jpeg_read_scanlines(cinfo, rows, count);
+    const JDIMENSION read = jpeg_read_scanlines(cinfo, rows, count);
+    for (JDIMENSION row = 0; ink && row < read; ++row) InkToBgra(rows[row], cinfo->output_width);
   }
   jpeg_finish_decompress(cinfo);
   return true;
@@ -120,6 +154,10 @@ int ScaledJpegDecoder::ImageWidth() const {
 
 int ScaledJpegDecoder::ImageHeight() const {
   return m_session ? static_cast<int>(m_session->cinfo.image_height) : 0;
+}
+
+bool ScaledJpegDecoder::HoldsInk() const {
+  return m_session && m_session->stage != Session::kNew && IsInk(m_session->cinfo);
 }
 
 bool ScaledJpegDecoder::Start(int coverWidth, int coverHeight, int *width, int *height) {

@@ -1,9 +1,10 @@
 // libjpeg-turbo's decoder at a reduced scale: the inverse DCT produces n/8 of
 // each dimension directly, so an image that is about to be shrunk is never
-// decoded in full. Only clean baseline or progressive JPEGs in YCbCr or
-// grayscale are taken; anything libjpeg refuses or warns about, and every
-// other colour space (CMYK, YCCK, RGB), is reported as not decoded, so that
-// the caller can hand the bytes to another decoder.
+// decoded in full. Clean baseline or progressive JPEGs in YCbCr or grayscale
+// are taken, and CMYK or YCCK ones ("ink"); anything libjpeg refuses, a
+// warning about the data of one that is not ink, and every other colour
+// space (untransformed RGB) are reported as not decoded, so that the caller
+// can hand the bytes to another decoder.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,11 @@ class ScaledJpegDecoder {
   bool ReadHeader();
   int ImageWidth() const;
   int ImageHeight() const;
+  // After ReadHeader: whether the image is in CMYK or YCCK. Such an image's
+  // pixels come out as the colours of its ink read with Adobe's polarity
+  // (a value of 255 is no ink), and a warning about its data (corrupt or
+  // truncated) is not a fault: libjpeg makes up what is missing.
+  bool HoldsInk() const;
   // After ReadHeader: starts decoding at the smallest scale n/8 whose output
   // is at least coverWidth x coverHeight, and gives that output size.
   bool Start(int coverWidth, int coverHeight, int *width, int *height);

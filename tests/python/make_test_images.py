@@ -23,6 +23,13 @@ def png_chunk(kind, data):
             struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
 
+def without_segment(jpeg, marker):
+    """The JPEG's bytes less its first segment of the marker (0xE0 to 0xEF)."""
+    at = jpeg.index(bytes([0xFF, marker]))
+    length = struct.unpack(">H", jpeg[at + 2:at + 4])[0]
+    return jpeg[:at] + jpeg[at + 2 + length:]
+
+
 def placeable_wmf(width, height):
     """A placeable Windows metafile of one rectangle, width x height at 96 dpi."""
     records = (struct.pack("<IHhhhh", 7, 0x041B, height - 1, width - 1, 0, 0) +  # Rectangle
@@ -85,6 +92,12 @@ def main(directory):
         image.save(directory + "/" + name, quality=92, **options)
         decoded = Image.open(directory + "/" + name).convert("RGB")
         decoded.save(directory + "/" + name[:-4] + ".decoded.png")
+    # The CMYK JPEG without the APP14 marker that says its values are
+    # inverted, as Adobe writes them: decoders read them inverted all the same.
+    with open(directory + "/smooth-cmyk.jpg", "rb") as f:
+        cmyk = f.read()
+    with open(directory + "/smooth-cmyk-without-app14.jpg", "wb") as f:
+        f.write(without_segment(cmyk, 0xEE))
     with open(directory + "/smooth.jpg", "rb") as f:
         whole = f.read()
     # Cut inside the entropy-coded data: decoders make up the missing rows.

@@ -222,12 +222,6 @@ def differences(items, reference):
     return sum(gaps) / float(len(gaps)), max(gaps)
 
 
-def red_blue_swapped(items):
-    swapped = list(items)
-    swapped[0::4], swapped[2::4] = items[2::4], items[0::4]
-    return swapped
-
-
 class ShrinkOnLoadTest(ViewTestCase):
     """A JPEG that the fit halves or more is decoded at a reduced scale before
     the stretch; the result must be the pixel list of the full decode but for
@@ -252,20 +246,17 @@ class ShrinkOnLoadTest(ViewTestCase):
                 self.assertLess(mean, 1.0, (name, fit))
                 self.assertLessEqual(largest, 8, (name, fit))
 
-    def test_cmyk_gives_what_gdiplus_gives(self):
-        # GDI+ decodes CMYK itself (libgdiplus gives red and blue swapped):
-        # learn its order from a fit that only GDI+ decodes, then the fits
-        # that halve the image must show the same.
-        full = self.load("smooth-cmyk.jpg", *self.LESS)
-        reference = self.load("smooth-cmyk.decoded.png", *self.LESS)
-        as_gdiplus = min((lambda items: items, red_blue_swapped),
-                         key=lambda order: differences(full, order(reference))[0])
-        self.assertLess(differences(full, as_gdiplus(reference))[0], 2.0)
-        for fit in self.HALVED:
-            items = self.load("smooth-cmyk.jpg", *fit)
-            reference = as_gdiplus(self.load("smooth-cmyk.decoded.png", *fit))
-            self.assertEqual(len(items), 4 * fit[0] * fit[1], fit)
-            self.assertLess(differences(items, reference)[0], 2.0, fit)
+    def test_cmyk_gives_the_colours_pillow_gives(self):
+        # At every fit, whether the APP14 marker announces the inverted
+        # values or not; libgdiplus gave red and blue swapped.
+        for name in ("smooth-cmyk.jpg", "smooth-cmyk-without-app14.jpg"):
+            for fit in self.HALVED + [self.LESS, (1600, 1200)]:
+                items = self.load(name, *fit)
+                reference = self.load("smooth-cmyk.decoded.png", *fit)
+                self.assertEqual(len(items), 4 * fit[0] * fit[1], (name, fit))
+                mean, largest = differences(items, reference)
+                self.assertLess(mean, 1.0, (name, fit))
+                self.assertLessEqual(largest, 8, (name, fit))
 
     def test_truncated_jpeg_is_decoded_as_gdiplus_decodes_it(self):
         # GDI+ makes up the rows that the data no longer holds; shrinking on
