@@ -6,12 +6,13 @@ BUILD_DIR/demo unless given)
 The demo works in a registry file of its own: it turns the diagnostic
 messages on with the `reg` tool and registers the draw engine of the build
 tree. It paints a photograph of its own (a lake below mountains), shows it in
-the view with a brush cursor, an ellipse, a spot-removal ellipse, an arrow, a
-free-hand line and a zigzag line over it, selects the lake with a mask and
-waits for the completion notice, then loads the photograph from its file and
-draws its histogram and a tone curve. It writes photo.png, view.png and
-graph.png to OUTPUT_DIR. Lines the module writes to the debugger output
-(standard error) are shown under the step that wrote them.
+the view with a brush cursor, an ellipse, two spot-removal ellipses, an
+arrow, a free-hand line and a zigzag line over it, selects the lake with a
+mask and waits for the completion notice, then loads the photograph from its
+file and draws the histogram of its green channel and a tone curve. It
+writes photo.png, view.png and graph.png to OUTPUT_DIR. Each call is printed
+with its answer, and under it the lines that the call wrote to the debugger
+output (standard error), from whichever thread.
 """
 import contextlib
 import math
@@ -26,7 +27,8 @@ import zlib
 
 ENGINE_CLSID = "{5C858487-D7C2-4EA5-906F-7F3E53ABDB08}"
 DIAG_KEY = r"HKLM\SoftWare\Vandrel\Tintara6"
-E_FAIL = -2147467259
+# The modules, imported once the registry file is made.
+Host = Scrivant = None
 WIDTH, HEIGHT = 640, 400
 SHORE = 282  # the lake starts about here
 
@@ -49,28 +51,44 @@ def prepare_registry(build, folder):
 
 @contextlib.contextmanager
 def debugger_output():
-    """Shows what native code writes to standard error inside the block."""
+    """Collects what native code writes to standard error inside the block,
+    from any thread, into the list it yields, one item a line."""
     sys.stdout.flush()
     saved = os.dup(2)
     sink = tempfile.TemporaryFile()
     os.dup2(sink.fileno(), 2)
+    lines = []
     try:
-        yield
+        yield lines
     finally:
         os.dup2(saved, 2)
         os.close(saved)
         sink.seek(0)
-        for line in sink.read().splitlines():
-            print("      | " + line)
+        lines.extend(sink.read().splitlines())
         sink.close()
 
 
 def tell(label, text):
-    print("  %-44s -> %s" % (label, text))
+    print("  %-46s -> %s" % (label, text))
 
 
-def show(label, value):
-    tell(label, repr(value) + ("   (E_FAIL: no engine)" if value == E_FAIL else ""))
+def result_text(value):
+    if isinstance(value, int) and not isinstance(value, bool) and value < 0:
+        return "%d   (%s%s)" % (value, Scrivant.result_name(value),
+                                ": no engine" if value == Scrivant.E_FAIL else "")
+    return repr(value)
+
+
+def call(label, function, *args, **options):
+    """Calls function(*args), prints label with what it answered (described by
+    options["describe"], when given), and under it each line that the call
+    wrote to the debugger output. Returns the answer."""
+    with debugger_output() as lines:
+        result = function(*args)
+    tell(label, options.get("describe", result_text)(result))
+    for line in lines:
+        print("      | " + line)
+    return result
 
 
 def argb(alpha, red, green, blue):
@@ -124,7 +142,7 @@ def paint_photo():
                     color = mix(color, (244, 246, 252), 0.85)
                 color = mix(color, (150, 170, 200), max(0.0, (y - 200) / 120.0))
             elif y < edge:
-                color = mix((58, 112, 52), (92, 140, 66), math.sin(x / 5.0 + y) * 0.5 + 0.5)
+                color = mix((26, 62, 34), (40, 84, 44), math.sin(x / 5.0 + y) * 0.5 + 0.5)
             else:
                 mirror = 2 * SHORE - y
                 color = mix((40, 70, 120), (120, 160, 200), max(0.0, float(mirror) / 300))
@@ -171,31 +189,37 @@ def lake_mask():
 
 # ---- the steps ------------------------------------------------------------
 
+def a_view(view):
+    return "a Scrivant" if view is not None else "None"
+
+
 def draw_view(view, photo):
-    print("\n1. The photograph in the view, with overlays and lines drawn by the engine")
-    show("InitBuffer(photo, %d, %d)" % (WIDTH, HEIGHT), view.InitBuffer(photo, WIDTH, HEIGHT))
-    show("AllocateBuffer()", view.AllocateBuffer())
-    show("DrawBrushCursor over the lake, labelled",
-         view.DrawBrushCursor(150, 334, 40, 22, 2, argb(255, 255, 255, 255), 0, 1,
-                              u"Brush 80 px"))
-    show("DrawEllipse round the sun, dashed", view.DrawEllipse(416, 30, 108, 108, 2, 2))
-    show("DrawSpotRemovalEllipse on the dust spot",
-         view.DrawSpotRemovalEllipse(180.0, 70.0, 19.0, 19.0, (255, 255, 64, 64), 2, False, True))
-    show("DrawArrow pointing at it", view.DrawArrow(200, 90, 135, (255, 255, 214, 0)))
-    peak = [(300 + 70 * math.cos(a) + 6 * math.sin(5 * a), 150 + 42 * math.sin(a))
+    call("InitBuffer(photo, %d, %d)" % (WIDTH, HEIGHT), view.InitBuffer, photo, WIDTH, HEIGHT)
+    call("AllocateBuffer()", view.AllocateBuffer)
+    call("DrawBrushCursor over the lake, labelled", view.DrawBrushCursor,
+         150, 334, 40, 22, 2, argb(255, 255, 255, 255), 0, 1, u"Brush 80 px")
+    call("DrawEllipse round the sun, dashed", view.DrawEllipse, 416, 30, 108, 108, 2, 2)
+    call("DrawSpotRemovalEllipse on the dust spot", view.DrawSpotRemovalEllipse,
+         180.0, 70.0, 19.0, 19.0, (255, 255, 64, 64), 2, False, False)
+    call("... on the clean sky it is mended from", view.DrawSpotRemovalEllipse,
+         118.0, 52.0, 19.0, 19.0, (255, 120, 255, 120), 2, False, True)
+    call("DrawArrow pointing at the dust spot", view.DrawArrow, 166, 84, 45, (255, 255, 214, 0))
+    # Round the highest summit, (238, 104), and no other.
+    peak = [(234 + 36 * math.cos(a) + 3 * math.sin(5 * a), 122 + 30 * math.sin(a))
             for a in [i * 2 * math.pi / 48 for i in range(48)]]
     line = [(int(x), int(y), 1 if i % 12 == 0 else 0) for i, (x, y) in enumerate(peak)]
-    show("SetIrregularLineStyle(dashed, yellow, closed)",
-         view.SetIrregularLineStyle(True, (0, 230, 255, 255), True))
-    show("UpdateIrregularLine round a peak (%d points)" % len(line),
-         view.UpdateIrregularLine(line, False, 1.0))
-    zigzag = [(40 + 28 * i, int(hills(40 + 28 * i)) - 14 + 12 * (i % 2)) for i in range(21)]
-    show("drawZigzagLine along the hills (%d points)" % len(zigzag),
-         view.drawZigzagLine(0, 0, zigzag))
+    call("SetIrregularLineStyle(dashed, yellow, closed)", view.SetIrregularLineStyle,
+         True, (0, 230, 255, 255), True)
+    call("UpdateIrregularLine round a peak (%d points)" % len(line), view.UpdateIrregularLine,
+         line, False, 1.0)
+    # Through the dark green hills, where the line's own olive stands out.
+    zigzag = [(40 + 28 * i, int((hills(40 + 28 * i) + shore(40 + 28 * i)) / 2) - 5 + 10 * (i % 2))
+              for i in range(21)]
+    call("drawZigzagLine along the hills (%d points)" % len(zigzag), view.drawZigzagLine,
+         0, 0, zigzag)
 
 
-def select_lake(view, Host):
-    print("\n2. A selection mask of the lake, and its completion notice")
+def select_lake(view):
     done = threading.Event()
     notices = []
 
@@ -203,79 +227,102 @@ def select_lake(view, Host):
         notices.append((event, value))
         done.set()
 
-    show("SetUpdateMaskCB(on_notice)", view.SetUpdateMaskCB(on_notice))
+    call("SetUpdateMaskCB(on_notice)", view.SetUpdateMaskCB, on_notice)
     mask = Host.ImageBuffer(WIDTH, HEIGHT, 1, lake_mask())
     whole = (0, 0, WIDTH, HEIGHT)
-    points = view.UpdateSelectionMask(mask, 1.0, whole, whole + (0.5,), 0, 0, WIDTH, HEIGHT)
+    # The notice comes from the engine's thread; the lines it writes are
+    # collected until it has come.
+    with debugger_output() as lines:
+        points = view.UpdateSelectionMask(mask, 1.0, whole, whole + (0.5,), 0, 0, WIDTH, HEIGHT)
+        noticed = done.wait(10)
     tell("UpdateSelectionMask(lake mask)",
          "%d boundary points, first %r" % (len(points), points[:2]))
-    if done.wait(10):
-        event, value = notices[0]
-        tell("notice from the engine's thread", "%s %s" % (event, value))
+    if noticed:
+        tell("notice from the engine's thread", "%s %s" % notices[0])
         print("  (the engine has drawn the boundary as marching ants)")
     else:
         print("  no completion notice within 10 s")
-    tell("MaskHitTest on the lake, on the sky",
-         "%r, %r" % (view.MaskHitTest(mask, 100, 380), view.MaskHitTest(mask, 100, 20)))
-    show("TransformMaskPoints([(10, 10, 4)], 2.0, ...)",
-         view.TransformMaskPoints([(10, 10, 4)], 2.0, WIDTH, HEIGHT, 0, 0))
-    show("AddIrregularLineBGImgShift() (ants step)", view.AddIrregularLineBGImgShift())
-    show("SetUpdateMaskCB(None)", view.SetUpdateMaskCB(None))
+    for line in lines:
+        print("      | " + line)
+    call("MaskHitTest on the lake, on the sky", lambda: (view.MaskHitTest(mask, 100, 380),
+                                                        view.MaskHitTest(mask, 100, 20)),
+         describe=lambda hits: "%r, %r" % hits)
+    call("TransformMaskPoints([(10, 10, 4)], 2.0, ...)", view.TransformMaskPoints,
+         [(10, 10, 4)], 2.0, WIDTH, HEIGHT, 0, 0)
+    call("AddIrregularLineBGImgShift() (ants step)", view.AddIrregularLineBGImgShift)
+    call("SetUpdateMaskCB(None)", view.SetUpdateMaskCB, None)
 
 
-def draw_graph(view, Host, Scrivant, photo_path):
-    print("\n3. The photograph loaded from its file: histogram and tone curve")
+def draw_graph(view, photo_path):
     # Fitted to at most half the size in each dimension: 320 x 200 pixels.
-    pixels = view.GetBitmapFromImageFile(photo_path, WIDTH // 2, HEIGHT // 2)
+    pixels = call("GetBitmapFromImageFile(photo.png, %d, %d)" % (WIDTH // 2, HEIGHT // 2),
+                  view.GetBitmapFromImageFile, photo_path, WIDTH // 2, HEIGHT // 2,
+                  describe=lambda pixels: "None: the photograph did not load" if pixels is None
+                  else "%d values (B, G, R, A a pixel)" % len(pixels))
     if pixels is None:
-        print("  GetBitmapFromImageFile -> None: the photograph did not load")
         return
-    tell("GetBitmapFromImageFile(photo.png, %d, %d)" % (WIDTH // 2, HEIGHT // 2),
-         "%d values (B, G, R, A a pixel)" % len(pixels))
     histogram = Scrivant.CHistogramDist()
-    Host.FillHistogram(histogram.m_pHisdist, pixels)
-    show("SetHistogramColor(light grey on dark)",
-         view.SetHistogramColor((200, 200, 200, 255), (36, 30, 28, 255)))
-    show("CleanDrawGraph()", view.CleanDrawGraph())
-    show("SetHistigramColorComponent(0: all channels)", view.SetHistigramColorComponent(0))
-    show("DrawHistogramGraphByStructure(histogram)", view.DrawHistogramGraphByStructure(histogram))
-    show("DrawTmpGraph() (the grid)", view.DrawTmpGraph())
+    call("Host.FillHistogram(its record, pixels)", Host.FillHistogram, histogram.m_pHisdist,
+         pixels)
+    call("SetHistogramColor(teal bars, on dark grey)", view.SetHistogramColor,
+         (200, 170, 40, 255), (36, 30, 28, 255))
+    call("CleanDrawGraph()", view.CleanDrawGraph)
+    call("SetHistigramColorComponent(2: green)", view.SetHistigramColorComponent, 2)
+    call("DrawHistogramGraphByStructure(histogram)", view.DrawHistogramGraphByStructure,
+         histogram)
+    call("DrawTmpGraph() (the grid)", view.DrawTmpGraph)
     levels = [int(round(255 * (0.5 + 0.5 * math.sin(math.pi * (i / 255.0 - 0.5)))))
               for i in range(256)]
-    show("SetToneCurveColor(amber)", view.SetToneCurveColor((0, 200, 255, 255)))
-    show("DrawToneCurve(an S curve, 255, 256)", view.DrawToneCurve(levels, 255, 256))
+    call("SetToneCurveColor(amber)", view.SetToneCurveColor, (0, 200, 255, 255))
+    call("DrawToneCurve(an S curve, 255, 256)", view.DrawToneCurve, levels, 255, 256)
 
 
 def save(view, folder):
-    print("\n4. Both canvases saved")
     for what in ("view", "graph"):
         path = os.path.join(folder, what + ".png")
-        show("SaveGraphToImage(%s.png, %r)" % (what, what),
-             view.SaveGraphToImage(unicode(path), unicode(what)))
+        call("SaveGraphToImage(%s.png, %r)" % (what, what), view.SaveGraphToImage,
+             unicode(path), unicode(what))
 
 
-def lifecycle(view, Scrivant):
-    print("\n5. The end of a view, and a view made outside any COM apartment")
-    show("HideAllPoints() (cursor and shapes go)", view.HideAllPoints())
-    show("ReleaseBuffer()", view.ReleaseBuffer())
-    with debugger_output():
-        show("Uninitialize()", view.Uninitialize())
-    show("AllocateBuffer() afterwards", view.AllocateBuffer())
+def on_new_thread(function):
+    """Runs function on a thread of its own, outside any COM apartment, and
+    waits for it; returns what it returned."""
     results = []
+    worker = threading.Thread(target=lambda: results.append(function()))
+    worker.start()
+    worker.join()
+    return results[0]
 
-    def work():
-        orphan = Scrivant.Scrivant()
-        results.append(orphan.AllocateBuffer())
-        del orphan
 
-    with debugger_output():
-        worker = threading.Thread(target=work)
-        worker.start()
-        worker.join()
-    show("AllocateBuffer() on that thread's view", results[0])
+def end_view(held):
+    """Lets the last reference to the view go, so that it is deleted."""
+    del held[:]
+
+
+def lifecycle(held):
+    view = held[0]
+    call("HideAllPoints() (cursor and shapes go)", view.HideAllPoints)
+    call("ReleaseBuffer()", view.ReleaseBuffer)
+    call("Uninitialize()", view.Uninitialize)
+    call("AllocateBuffer() afterwards", view.AllocateBuffer)
+    del view
+    call("del view", end_view, held, describe=lambda _: "deleted")
+    orphans = [call("Scrivant() on a new thread", on_new_thread, Scrivant.Scrivant,
+                    describe=a_view)]
+    call("AllocateBuffer() on that thread's view", orphans[0].AllocateBuffer)
+    call("del that view", end_view, orphans, describe=lambda _: "deleted")
+
+
+STEPS = [
+    ("The photograph in the view, with overlays and lines drawn by the engine", draw_view),
+    ("A selection mask of the lake, and its completion notice", select_lake),
+    ("The photograph loaded from its file: histogram and tone curve", draw_graph),
+    ("Both canvases saved", save),
+]
 
 
 def main():
+    global Host, Scrivant
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
     output = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(build, "demo"))
     if not os.path.isdir(output):
@@ -290,16 +337,15 @@ def main():
         write_png(photo_path, photo, WIDTH, HEIGHT)
         print("The demo painted a %d x %d photograph: %s" % (WIDTH, HEIGHT,
                                                               os.path.relpath(photo_path)))
-        Host.CoInitialize()
-        with debugger_output():
-            view = Scrivant.Scrivant()
-        draw_view(view, photo)
-        select_lake(view, Host)
-        draw_graph(view, Host, Scrivant, unicode(photo_path))
-        save(view, output)
-        lifecycle(view, Scrivant)
-        with debugger_output():
-            del view
+        print("\n0. A view on a thread in a COM apartment")
+        call("Host.CoInitialize()", Host.CoInitialize)
+        held = [call("Scrivant()", Scrivant.Scrivant, describe=a_view)]
+        arguments = [(photo,), (), (unicode(photo_path),), (output,)]
+        for number, ((heading, step), extra) in enumerate(zip(STEPS, arguments), 1):
+            print("\n%d. %s" % (number, heading))
+            step(held[0], *extra)
+        print("\n5. The end of a view, and a view made outside any COM apartment")
+        lifecycle(held)
         Host.CoUninitialize()
         print("\nLook at %s and %s." % (os.path.relpath(os.path.join(output, "view.png")),
                                        os.path.relpath(os.path.join(output, "graph.png"))))

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# scripts/trace-events.sh as the README's recipe runs it: two runs of a
+# program into two new folders each show that run's events and no other's,
+# a folder that exists is refused, and a session daemon that the script had
+# to start is gone afterwards. Serialised with the other tests that use
+# LTTng by their lock file.
+#   trace_events_test.sh REPO BUILD_DIR PYTHON [VARIABLE=VALUE...]
+# The settings after PYTHON are for the interpreter only (the sanitizer
+# build's preloaded runtime).
+set -uo pipefail
+repo=$1
+build=$2
+python=$3
+shift 3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { printf 'FAIL: %s\n%s\n' "$1" "${2:-}"; exit 1; }
+for tool in lttng lttng-sessiond babeltrace2; do
+  command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing"; exit 77; }
+done
+exec 9>"${TMPDIR:-/tmp}/scrivant-lttng-tests.lock"
+flock 9
+
+registry=$work/registry.reg
+cp "$build/registry.reg" "$registry"
+for switch in DumpMsg DumpInETW; do
+  SCRIVANT_REGISTRY_FILE=$registry "$build/bin/reg" add 'HKLM\SoftWare\Vandrel\Tintara6' \
+    /v $switch /t REG_DWORD /d 1 /f >/dev/null || fail "reg add $switch"
+done
+daemon_before=no
+lttng --no-sessiond list >/dev/null 2>&1 && daemon_before=yes
+
+settings=("$@")
+run() {
+  SCRIVANT_REGISTRY_FILE=$registry PYTHONPATH=$build/python \
+    "$repo/scripts/trace-events.sh" "$work/$1" env "${settings[@]}" "$python" -c '
+import os, Scrivant
+print "pid", os.getpid()
+Scrivant.Scrivant()' 2>&1
+}
+for name in first second; do
+  output=$(run $name) || fail "the $name run failed" "$output"
+  pid=$(sed -n 's/^pid //p' <<<"$output")
+  events=$(grep -c 'scrivant_etw:string' <<<"$output")
+  own=$(grep 'scrivant_etw:string' <<<"$output" | grep -c "{ vpid = $pid }")
+  [[ $events -eq 3 && $own -eq 3 ]] || fail "the $name run shows other events than its 3" "$output"
+  grep -q '\[Scrivant\]\[Constructor\]' <<<"$output" || fail "no constructor event" "$output"
+done
+output=$(run first) && fail "a trace folder that exists was used again" "$output"
+grep -q "exists: name a new folder" <<<"$output" || fail "no clear message" "$output"
+if [[ $daemon_before == no ]] && lttng --no-sessiond list >/dev/null 2>&1; then
+  fail "the session daemon that the script started still runs"
+fi
+echo "PASSED"
