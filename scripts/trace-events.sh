@@ -2,13 +2,15 @@
 # Records the module's event-trace messages (provider scrivant_etw) of one
 # run of a program and prints them:
 #   scripts/trace-events.sh FOLDER PROGRAM [ARGUMENT...]
-# The trace is written to FOLDER, which must not exist yet, so that a run
-# shows its own events only. The LTTng session has a name of its own and is
-# destroyed afterwards; a session daemon is started only when none answers,
-# and then stopped again. The program's messages become events when its
-# registry file has DumpMsg and DumpInETW on. Exits with the program's status.
+# The trace is written to FOLDER, which must not exist yet, and only the
+# events of the program's own process are printed (a session records every
+# process that writes events meanwhile), so that a run shows its own events.
+# The LTTng session has a name of its own and is destroyed afterwards; a
+# session daemon is started only when none answers, and then stopped again.
+# The program's messages become events when its registry file has DumpMsg
+# and DumpInETW on. Exits with the program's status.
 set -euo pipefail
-[[ $# -ge 2 ]] || { sed -n '2,9s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[[ $# -ge 2 ]] || { sed -n '2,11s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 folder=$1
 shift
 [[ ! -e "$folder" ]] || { echo "trace-events: $folder exists: name a new folder" >&2; exit 2; }
@@ -48,10 +50,15 @@ lttng enable-event --userspace 'scrivant_etw:*' --session="$session" >/dev/null
 lttng add-context --userspace --type=vpid --session="$session" >/dev/null
 lttng start "$session" >/dev/null
 status=0
-"$@" || status=$?
+# The program keeps this shell's standard input and the process id written.
+bash -c 'echo $$ >"$0"; exec "$@"' "$folder/program.pid" "$@" || status=$?
 lttng stop "$session" >/dev/null
 lttng destroy "$session" >/dev/null
 created=""
-echo "trace-events: the events of this run, from $folder/trace:"
-babeltrace2 "$folder/trace"
+pid=$(cat "$folder/program.pid")
+babeltrace2 "$folder/trace" >"$folder/events.txt"
+echo "trace-events: the events of process $pid, from $folder/trace:"
+grep -F "{ vpid = $pid }" "$folder/events.txt" || true
+others=$(grep -vcF "{ vpid = $pid }" "$folder/events.txt" || true)
+[[ "$others" == 0 ]] || echo "trace-events: $others events of other processes left out"
 exit "$status"
