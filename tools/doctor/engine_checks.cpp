@@ -34,8 +34,15 @@ bool IsFile(const std::string &path) {
 
 std::string Quoted(const std::string &text) { return "'" + text + "'"; }
 
-std::string RegisterCommand(const Findings &found, const std::string &engine) {
-  return found.ownRoot + "/bin/reg add " + Quoted(ServerKey()) + " /ve /d " + engine + " /f";
+bool SameFile(const std::string &one, const std::string &other) {
+  struct stat a, b;
+  return stat(one.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// The reg command, ready to paste, that registers engine.
+std::string RegisterCommand(const std::string &regTool, const std::string &engine) {
+  return Quoted(regTool) + " add " + Quoted(ServerKey()) + " /ve /d " + Quoted(engine) + " /f";
 }
 
 // What to do when the registry names no engine that loads: this tree's own
@@ -44,15 +51,16 @@ std::vector<std::string> RegisterOwnEngine(const Findings &found) {
   std::vector<std::string> todo;
   std::string ownRegistry = found.ownRoot + "/registry.reg";
   std::string ownEngine = found.ownRoot + "/lib/libdrawengine.so";
-  if (IsFile(ownRegistry) && ownRegistry != found.registryPath) {
+  if (IsFile(ownRegistry) && !SameFile(ownRegistry, found.registryPath)) {
     todo.push_back("Use the registry file of this build tree, which registers its engine:");
-    todo.push_back("  export SCRIVANT_REGISTRY_FILE=" + ownRegistry);
+    todo.push_back("  export SCRIVANT_REGISTRY_FILE=" + Quoted(ownRegistry));
     todo.push_back("or register an engine in " + found.registryPath + ":");
   } else {
     todo.push_back("Register the draw engine in " + found.registryPath + ":");
   }
-  todo.push_back(
-      "  " + RegisterCommand(found, IsFile(ownEngine) ? ownEngine : "/path/to/libdrawengine.so"));
+  todo.push_back("  " +
+                 RegisterCommand(found.ownRoot + "/bin/reg",
+                                 IsFile(ownEngine) ? ownEngine : "/path/to/libdrawengine.so"));
   return todo;
 }
 
@@ -78,8 +86,8 @@ std::vector<std::string> UseStagedInstall(const Findings &found, const std::stri
           std::string(kSystemRegistry) + "),",
       "or use it where it lies, with a registry file of your own:",
       "  export SCRIVANT_REGISTRY_FILE=$HOME/scrivant-staged.reg",
-      "  " + root + "/bin/reg add " + Quoted(ServerKey()) + " /ve /d " + staged + " /f",
-      "  export PYTHONPATH=" + root + "/python",
+      "  " + RegisterCommand(root + "/bin/reg", staged),
+      "  export PYTHONPATH=" + Quoted(root + "/python"),
   };
 }
 
