@@ -3,10 +3,13 @@
 //   the layer it changes) on a 1920 x 1080 view, against a full redraw of the
 //   same layer (one step of the marching ants of a selection that spans the
 //   view renders every pixel of the layer again);
+// - one more arrow or spot-removal ellipse: the 2000th of a pile at one
+//   place against the first;
 // - a selection-mask update (the two passes of the point query) on a
 //   4096 x 4096 mask, against the floor: one plain pass over its bytes.
 // Prints the median and minimum of each and the ratios; goals: a move at most
-// a tenth of a full redraw, a mask update within twice the floor.
+// a tenth of a full redraw, the 2000th shape within twice the first, a mask
+// update within twice the floor.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "host/host_image_buffer.h"
@@ -140,6 +144,56 @@ void CursorMove(IDrawEngine *engine, int rounds) {
   engine->ReleaseBuffer();
 }
 
+// The cost of one more kept shape: the first and the 2000th of a pile drawn
+// at one place (each overlaps every one kept before it), a fresh layer each
+// round.
+void KeptShapes(IDrawEngine *engine, int rounds) {
+  constexpr int kWidth = 1920, kHeight = 1080, kKept = 2000;
+  std::vector<char> photo(static_cast<std::size_t>(kWidth) * kHeight * 4, char(0x80));
+  engine->InitBuffer(photo.data(), static_cast<int>(photo.size()), kWidth, kHeight, nullptr);
+  struct Kind {
+    const char *label;
+    std::function<void(int)> draw;  // the i-th shape of the pile
+  } const kinds[] = {
+      {"DrawArrow", [&](int i) { engine->DrawArrow(960, 540, i % 360, 0xFFFFD000); }},
+      {"DrawSpotRemovalEllipse",
+       [&](int i) {
+         engine->DrawSpotRemovalEllipse(960, 540, 40 + i % 7, 25, 0x80FF4040, 2, true, true);
+       }},
+  };
+  std::printf("One more kept shape on a %d x %d view, all at one place (median, minimum)\n", kWidth,
+              kHeight);
+  for (const Kind &kind : kinds) {
+    std::vector<double> first, second, last;
+    auto timed = [&](int i, std::vector<double> &into) {
+      const auto start = Clock::now();
+      kind.draw(i);
+      into.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    };
+    for (int r = 0; r < rounds; ++r) {
+      engine->AllocateBuffer();  // a clear layer: nothing kept
+      timed(0, first);
+      timed(1, second);
+      for (int i = 2; i < kKept - 1; ++i) kind.draw(i);
+      timed(kKept - 1, last);
+    }
+    auto summary = [](std::vector<double> &seconds) {
+      std::sort(seconds.begin(), seconds.end());
+      return Timing{seconds[seconds.size() / 2], seconds.front()};
+    };
+    const Timing one = summary(first), two = summary(second), many = summary(last);
+    const std::string label = kind.label;
+    Row((label + ", the first").c_str(), one);
+    Row((label + ", the second").c_str(), two);
+    Row((label + ", the " + std::to_string(kKept) + "th").c_str(), many);
+    // The first also makes the image its kind is kept in.
+    std::printf("  %dth / first: %.2f (goal: at most 2); %dth / second: %.2f\n", kKept,
+                many.median / one.median, kKept, many.median / two.median);
+  }
+  std::printf("\n");
+  engine->ReleaseBuffer();
+}
+
 // The floor: one plain pass that reads every byte of the mask once.
 __attribute__((noinline)) std::size_t CountAbove(const BYTE *bytes, std::size_t size, BYTE limit) {
   std::size_t count = 0;
@@ -188,6 +242,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   CursorMove(engine, rounds);
+  KeptShapes(engine, rounds);
   MaskUpdate(engine, rounds);
   engine->Release();
   return 0;

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/cairo_status.h"
 #include "engine/geometry.h"
 #include "scrivant/draw_engine.h"
 
@@ -37,6 +38,11 @@ struct SurfaceDeleter {
   void operator()(cairo_surface_t *surface) const { cairo_surface_destroy(surface); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+// Cairo keeps the first failure of a surface for good, and draws nothing more
+// on it. An image surface that failed while drawing still holds its pixels:
+// it is replaced by a copy of them. E_OUTOFMEMORY when no copy can be made.
+HRESULT Revive(Surface &surface);
 
 // Owns one cairo scaled font.
 struct ScaledFontDeleter {
@@ -169,6 +175,17 @@ class CDrawEngine final : public IDrawEngine {
     Color color;
     Rect bounds;
   };
+  // Shapes of one kind kept until HideAllPoints, any number of them. Each is
+  // drawn once, as it comes, into an image of the kind's own at the layer's
+  // size, which rendering the layer paints: so a new shape costs its own
+  // drawing, however many are kept.
+  template <class Shape>
+  struct KeptShapes {
+    std::vector<Shape> shapes;
+    Surface image;  // null until needed, and after the layer changed size
+    Rect bounds;    // of every shape kept
+    Rect stale;     // part of the image to draw again from `shapes`
+  };
 
   // ---- the selection boundary (selection_boundary.cpp) ----
   // Boundary points in view pixels, sorted by row then column, each drawn as
@@ -222,23 +239,43 @@ class CDrawEngine final : public IDrawEngine {
     int peak = 0;
     bool grid = false;
     std::vector<int> curvePoints;  // 256 (x, y) pairs, or empty
+    bool drawn = false;            // the canvas shows all of the above
   };
 
   // view_layer.cpp
   bool HasLayer() const { return static_cast<bool>(m_layer); }
   Rect LayerRect() const { return {0, 0, m_width, m_height}; }
-  // Clears `damage` of the layer and draws again everything that reaches into it.
-  void RenderLayer(Rect damage);
+  // Clears `damage` of the layer and draws again everything that reaches
+  // into it, with what an earlier render failed to draw. A failure (cairo's
+  // status after drawing) is answered, and that part is drawn by the next
+  // render: what the engine retains stays the truth.
+  HRESULT RenderLayer(Rect damage);
   void ForgetLayerContents();
 
   // overlays.cpp
-  void DrawOverlays(cairo_t *cr, const Rect &damage) const;
-  void SetCursor(std::optional<Cursor> cursor);
+  // Draws what lies over the lines: the ellipse, the kept shapes, the cursor.
+  HRESULT DrawOverlays(cairo_t *cr, const Rect &damage);
+  static void DrawShape(cairo_t *cr, const SpotEllipse &spot);
+  static void DrawShape(cairo_t *cr, const Arrow &arrow);
+  // Adds a shape to its kind, drawn at once; a failure keeps nothing.
+  template <class Shape>
+  HRESULT Keep(KeptShapes<Shape> &kept, const Shape &shape);
+  // Makes the image of the kind current, drawing its stale part again.
+  template <class Shape>
+  HRESULT RefreshKept(KeptShapes<Shape> &kept);
+  // Drops every kept shape, returning the part of the layer they covered.
+  template <class Shape>
+  static Rect ForgetKept(KeptShapes<Shape> &kept) {
+    const Rect covered = kept.bounds;
+    kept = KeptShapes<Shape>{};
+    return covered;
+  }
+  HRESULT SetCursor(std::optional<Cursor> cursor);
   // Replaces the cursor, under the engine's lock; E_UNEXPECTED without a layer.
   HRESULT ShowCursor(Cursor cursor);
   static Cursor RoundCursor(CursorKind kind, int x, int y, int radius, int flags);
   // Sets the cursor's label image and bounds.
-  void PrepareCursor(Cursor &cursor) const;
+  HRESULT PrepareCursor(Cursor &cursor) const;
 
   // selection_boundary.cpp
   HRESULT ComputeBoundary(const MaskQuery &query, std::vector<MaskPoint> *points) const;
@@ -248,12 +285,18 @@ class CDrawEngine final : public IDrawEngine {
   // lines.cpp
   void DrawLines(cairo_t *cr, const Rect &damage) const;
   static void Rebound(IrregularLine &line, bool closed);
-  void ReplaceIrregularLine(IrregularLine line);
+  HRESULT ReplaceIrregularLine(IrregularLine line);
   static std::vector<LineRun> MakeRuns(const std::vector<std::pair<double, double>> &at,
                                        const std::vector<bool> &starts, bool closed, double margin);
 
   // graph.cpp
-  void RenderGraph();
+  // Draws the whole canvas from what the graph retains; a failure leaves the
+  // canvas to be drawn again before it is saved.
+  HRESULT RenderGraph();
+
+  // saving.cpp
+  // A copy of the graph, or of the photo with the layer over it.
+  HRESULT ComposePicture(bool graph, Surface *picture);
 
   // notice_thread.cpp
   void PostMaskUpdate(std::unique_lock<std::mutex> &lock);
@@ -272,8 +315,9 @@ class CDrawEngine final : public IDrawEngine {
 
   std::optional<Cursor> m_cursor;
   std::optional<Ellipse> m_ellipse;
-  std::vector<SpotEllipse> m_spotEllipses;
-  std::vector<Arrow> m_arrows;
+  KeptShapes<SpotEllipse> m_spotEllipses;  // under the arrows
+  KeptShapes<Arrow> m_arrows;
+  Rect m_unrendered;       // of the layer, left by a render that failed
   ScaledFont m_labelFont;  // cursor labels: measured and drawn with it
 
   Boundary m_boundary;

@@ -15,8 +15,13 @@ constexpr double kMaxCoordinate = 1 << 20;
 
 }  // namespace
 
-void CDrawEngine::RenderGraph() {
+HRESULT CDrawEngine::RenderGraph() {
   Graph &g = m_graph;
+  g.drawn = false;
+  if (cairo_surface_status(g.canvas.get()) != CAIRO_STATUS_SUCCESS) {
+    g.canvas.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kGraphSize, kGraphSize));
+    if (cairo_surface_status(g.canvas.get()) != CAIRO_STATUS_SUCCESS) return E_OUTOFMEMORY;
+  }
   cairo_t *cr = cairo_create(g.canvas.get());
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   g.background.Use(cr);
@@ -72,8 +77,11 @@ void CDrawEngine::RenderGraph() {
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_stroke(cr);
   }
+  const HRESULT hr = StatusResult(cr);
   cairo_destroy(cr);
   cairo_surface_flush(g.canvas.get());
+  g.drawn = SUCCEEDED(hr);
+  return hr;
 }
 
 HRESULT CDrawEngine::DrawHistogramGraphRGB(int *red, int *green, int *blue, int count, int peak) {
@@ -92,8 +100,7 @@ HRESULT CDrawEngine::DrawHistogramGraphRGB(int *red, int *green, int *blue, int 
   m_graph.green = std::move(g);
   m_graph.blue = std::move(b);
   m_graph.peak = peak;
-  RenderGraph();
-  return S_OK;
+  return RenderGraph();
 }
 
 HRESULT CDrawEngine::DrawToneCurve(int *points) {
@@ -106,16 +113,14 @@ HRESULT CDrawEngine::DrawToneCurve(int *points) {
   }
   std::lock_guard<std::mutex> lock(m_lock);
   m_graph.curvePoints = std::move(copy);
-  RenderGraph();
-  return S_OK;
+  return RenderGraph();
 }
 
 HRESULT CDrawEngine::SetToneCurveColor(const BYTE *color) {
   if (color == nullptr) return E_POINTER;
   std::lock_guard<std::mutex> lock(m_lock);
   m_graph.curve = Color::FromBgra(color);
-  RenderGraph();
-  return S_OK;
+  return RenderGraph();
 }
 
 HRESULT CDrawEngine::SetHistogramColor(const BYTE *bars, const BYTE *background) {
@@ -123,15 +128,13 @@ HRESULT CDrawEngine::SetHistogramColor(const BYTE *bars, const BYTE *background)
   std::lock_guard<std::mutex> lock(m_lock);
   m_graph.bars = Color::FromBgra(bars);
   m_graph.background = Color::FromBgra(background);
-  RenderGraph();
-  return S_OK;
+  return RenderGraph();
 }
 
 HRESULT CDrawEngine::DrawTmpGraph() {
   std::lock_guard<std::mutex> lock(m_lock);
   m_graph.grid = true;
-  RenderGraph();
-  return S_OK;
+  return RenderGraph();
 }
 
 HRESULT CDrawEngine::CleanDrawGraph() {
@@ -142,8 +145,7 @@ HRESULT CDrawEngine::CleanDrawGraph() {
   m_graph.peak = 0;
   m_graph.grid = false;
   m_graph.curvePoints.clear();
-  RenderGraph();
-  return S_OK;
+  return RenderGraph();
 }
 
 // The channel shown by the graph, and the colour of the red-eye cursor.
@@ -152,9 +154,10 @@ HRESULT CDrawEngine::SetColorComponent(int count, int *components) {
   if (count < 1 || components[0] < 0 || components[0] > 3) return E_INVALIDARG;
   std::lock_guard<std::mutex> lock(m_lock);
   m_graph.component = components[0];
-  RenderGraph();
-  if (m_cursor && m_cursor->kind == CursorKind::kRedEye) RenderLayer(m_cursor->bounds);
-  return S_OK;
+  const HRESULT hr = RenderGraph();
+  if (!m_cursor || m_cursor->kind != CursorKind::kRedEye) return hr;
+  const HRESULT cursorDrawn = RenderLayer(m_cursor->bounds);
+  return FAILED(hr) ? hr : cursorDrawn;
 }
 
 }  // namespace drawengine

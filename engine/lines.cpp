@@ -73,10 +73,10 @@ void CDrawEngine::Rebound(IrregularLine &line, bool closed) {
   for (const LineRun &run : line.runs) line.bounds = line.bounds.Union(run.bounds);
 }
 
-void CDrawEngine::ReplaceIrregularLine(IrregularLine line) {
+HRESULT CDrawEngine::ReplaceIrregularLine(IrregularLine line) {
   const Rect old = m_line.bounds;
   m_line = std::move(line);
-  RenderLayer(old.Union(m_line.bounds));
+  return RenderLayer(old.Union(m_line.bounds));
 }
 
 HRESULT CDrawEngine::UpdateIrregularLine(LinePoint *points, BYTE *flags, int count, double zoom) {
@@ -92,8 +92,7 @@ HRESULT CDrawEngine::UpdateIrregularLine(LinePoint *points, BYTE *flags, int cou
     std::lock_guard<std::mutex> lock(m_lock);
     if (!HasLayer()) return E_UNEXPECTED;
     Rebound(line, m_lineStyle.closed);
-    ReplaceIrregularLine(std::move(line));
-    return S_OK;
+    return ReplaceIrregularLine(std::move(line));
   });
 }
 
@@ -111,8 +110,7 @@ HRESULT CDrawEngine::UpdateIrregularLinePoints(LinePoint *points, int count) {
     line.flags.resize(line.points.size(), 0);
     line.zoom = m_line.zoom;
     Rebound(line, m_lineStyle.closed);
-    ReplaceIrregularLine(std::move(line));
-    return S_OK;
+    return ReplaceIrregularLine(std::move(line));
   });
 }
 
@@ -123,8 +121,7 @@ HRESULT CDrawEngine::SetIrregularLineStyle(bool dashed, const BYTE *color, bool 
     IrregularLine line = m_line;
     Rebound(line, closed);
     m_lineStyle = {dashed, Color::FromBgra(color), closed};
-    ReplaceIrregularLine(std::move(line));
-    return S_OK;
+    return ReplaceIrregularLine(std::move(line));
   });
 }
 
@@ -132,8 +129,7 @@ HRESULT CDrawEngine::AddIrregularLineBGImgShift() {
   std::lock_guard<std::mutex> lock(m_lock);
   if (!HasLayer()) return E_UNEXPECTED;
   m_antPhase = (m_antPhase + 7) % 8;  // the ants move one pixel on
-  RenderLayer(m_line.bounds.Union(m_boundary.bounds));
-  return S_OK;
+  return RenderLayer(m_line.bounds.Union(m_boundary.bounds));
 }
 
 HRESULT CDrawEngine::drawZigzagLine(ZigzagVertex *vertices, int count, const DWORD *color) {
@@ -153,8 +149,7 @@ HRESULT CDrawEngine::drawZigzagLine(ZigzagVertex *vertices, int count, const DWO
     if (!HasLayer()) return E_UNEXPECTED;
     const Rect old = m_zigzag.bounds;
     m_zigzag = std::move(zigzag);
-    RenderLayer(old.Union(m_zigzag.bounds));
-    return S_OK;
+    return RenderLayer(old.Union(m_zigzag.bounds));
   });
 }
 

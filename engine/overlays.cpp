@@ -68,16 +68,19 @@ Color RedEyeColor(int component) {
 
 }  // namespace
 
-void CDrawEngine::PrepareCursor(Cursor &cursor) const {
+HRESULT CDrawEngine::PrepareCursor(Cursor &cursor) const {
   const double cx = cursor.x + 0.5, cy = cursor.y + 0.5;
   const double reach = std::max(cursor.outerRadius, 6);
   cursor.bounds =
       Rect::Around(cx - reach, cy - reach, cx + reach, cy + reach, cursor.lineWidth / 2.0 + 3);
-  if (cursor.label.empty()) return;
+  if (cursor.label.empty()) return S_OK;
+  if (cairo_scaled_font_status(m_labelFont.get()) != CAIRO_STATUS_SUCCESS) return E_OUTOFMEMORY;
   constexpr int kPad = 3;  // room for the dark rim around the letters
   cairo_text_extents_t extents;
   cairo_scaled_font_text_extents(m_labelFont.get(), cursor.label.c_str(), &extents);
-  if (m_cursor && m_cursor->label == cursor.label && m_cursor->color == cursor.color) {
+  if (m_cursor && m_cursor->label == cursor.label && m_cursor->color == cursor.color &&
+      m_cursor->labelImage &&
+      cairo_surface_status(m_cursor->labelImage.get()) == CAIRO_STATUS_SUCCESS) {
     cursor.labelImage = m_cursor->labelImage;
   } else {
     const int width = static_cast<int>(std::ceil(extents.width)) + 2 * kPad + 1;
@@ -92,14 +95,16 @@ void CDrawEngine::PrepareCursor(Cursor &cursor) const {
     cairo_stroke_preserve(cr);
     cursor.color.Use(cr);
     cairo_fill(cr);
+    const HRESULT drawn = StatusResult(cr);
     cairo_destroy(cr);
     cairo_surface_flush(image);
     cursor.labelImage.reset(image, cairo_surface_destroy);
-  }
-  // A label too long for an image surface is left out.
-  if (cairo_surface_status(cursor.labelImage.get()) != CAIRO_STATUS_SUCCESS) {
-    cursor.labelImage.reset();
-    return;
+    // A label too long for an image surface is left out.
+    if (cairo_surface_status(image) == CAIRO_STATUS_INVALID_SIZE) {
+      cursor.labelImage.reset();
+      return S_OK;
+    }
+    if (FAILED(drawn)) return drawn;
   }
   // Below and to the right of the cursor, on whole pixels.
   cursor.labelLeft = static_cast<std::int64_t>(std::floor(cx + reach + 4)) - kPad;
@@ -108,13 +113,14 @@ void CDrawEngine::PrepareCursor(Cursor &cursor) const {
       {cursor.labelLeft, cursor.labelTop,
        cursor.labelLeft + cairo_image_surface_get_width(cursor.labelImage.get()),
        cursor.labelTop + cairo_image_surface_get_height(cursor.labelImage.get())});
+  return S_OK;
 }
 
-void CDrawEngine::SetCursor(std::optional<Cursor> cursor) {
+HRESULT CDrawEngine::SetCursor(std::optional<Cursor> cursor) {
   Rect damage = m_cursor ? m_cursor->bounds : Rect{};
   if (cursor) damage = damage.Union(cursor->bounds);
   m_cursor = std::move(cursor);
-  RenderLayer(damage);
+  return RenderLayer(damage);
 }
 
 HRESULT CDrawEngine::DrawBrushCursor(int x, int y, int outerRadius, int innerRadius, int lineWidth,
@@ -139,9 +145,9 @@ HRESULT CDrawEngine::DrawBrushCursor(int x, int y, int outerRadius, int innerRad
 HRESULT CDrawEngine::ShowCursor(Cursor cursor) {
   std::lock_guard<std::mutex> lock(m_lock);
   if (!HasLayer()) return E_UNEXPECTED;
-  PrepareCursor(cursor);
-  SetCursor(std::move(cursor));
-  return S_OK;
+  const HRESULT prepared = PrepareCursor(cursor);
+  if (FAILED(prepared)) return prepared;
+  return SetCursor(std::move(cursor));
 }
 
 // The red-eye and spot-removal cursors: a circle of the radius, its crosshair
@@ -192,8 +198,7 @@ HRESULT CDrawEngine::DrawEllipse(int x, int y, int width, int height, int lineWi
                         Rect::Around(left, top, left + w + 1.0, top + h + 1.0, line / 2.0 + 2)};
     damage = damage.Union(m_ellipse->bounds);
   }
-  RenderLayer(damage);
-  return S_OK;
+  return RenderLayer(damage);
 }
 
 HRESULT CDrawEngine::DrawSpotRemovalEllipse(float centerX, float centerY, float radiusX,
@@ -218,9 +223,7 @@ HRESULT CDrawEngine::DrawSpotRemovalEllipse(float centerX, float centerY, float 
                                   std::max(line / 2.0 + 2, kHandleHalf + 2))};
     std::lock_guard<std::mutex> lock(m_lock);
     if (!HasLayer()) return E_UNEXPECTED;
-    m_spotEllipses.push_back(spot);
-    RenderLayer(spot.bounds);
-    return S_OK;
+    return Keep(m_spotEllipses, spot);
   });
 }
 
@@ -233,9 +236,7 @@ HRESULT CDrawEngine::DrawArrow(int tipX, int tipY, int angle, ARGB_COLOR color) 
                              ty + kArrowLength, 3)};
     std::lock_guard<std::mutex> lock(m_lock);
     if (!HasLayer()) return E_UNEXPECTED;
-    m_arrows.push_back(arrow);
-    RenderLayer(arrow.bounds);
-    return S_OK;
+    return Keep(m_arrows, arrow);
   });
 }
 
@@ -244,17 +245,66 @@ HRESULT CDrawEngine::HideAllPoints() {
   if (!HasLayer()) return E_UNEXPECTED;
   Rect damage = m_cursor ? m_cursor->bounds : Rect{};
   if (m_ellipse) damage = damage.Union(m_ellipse->bounds);
-  for (const SpotEllipse &spot : m_spotEllipses) damage = damage.Union(spot.bounds);
-  for (const Arrow &arrow : m_arrows) damage = damage.Union(arrow.bounds);
+  damage = damage.Union(ForgetKept(m_spotEllipses)).Union(ForgetKept(m_arrows));
   m_cursor.reset();
   m_ellipse.reset();
-  m_spotEllipses.clear();
-  m_arrows.clear();
-  RenderLayer(damage);
-  return S_OK;
+  return RenderLayer(damage);
 }
 
-void CDrawEngine::DrawOverlays(cairo_t *cr, const Rect &damage) const {
+template <class Shape>
+HRESULT CDrawEngine::Keep(KeptShapes<Shape> &kept, const Shape &shape) {
+  HRESULT hr = RefreshKept(kept);
+  if (FAILED(hr)) return hr;
+  kept.shapes.push_back(shape);
+  const Rect before = kept.bounds;
+  kept.bounds = kept.bounds.Union(shape.bounds);
+  cairo_t *cr = cairo_create(kept.image.get());
+  const Rect clip = shape.bounds.Intersect(LayerRect());
+  cairo_rectangle(cr, clip.x0, clip.y0, clip.x1 - clip.x0, clip.y1 - clip.y0);
+  cairo_clip(cr);
+  DrawShape(cr, shape);
+  hr = StatusResult(cr);
+  cairo_destroy(cr);
+  if (SUCCEEDED(hr)) hr = RenderLayer(shape.bounds);
+  if (FAILED(hr)) {
+    // Whatever of the shape reached the image or the layer goes again.
+    kept.shapes.pop_back();
+    kept.bounds = before;
+    kept.stale = kept.stale.Union(shape.bounds);
+    m_unrendered = m_unrendered.Union(shape.bounds);
+  }
+  return hr;
+}
+
+template <class Shape>
+HRESULT CDrawEngine::RefreshKept(KeptShapes<Shape> &kept) {
+  if (kept.image && cairo_surface_status(kept.image.get()) != CAIRO_STATUS_SUCCESS) {
+    kept.image.reset();  // failed in an earlier drawing: made again
+  }
+  if (!kept.image) {
+    Surface image(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, m_width, m_height));
+    if (cairo_surface_status(image.get()) != CAIRO_STATUS_SUCCESS) return E_OUTOFMEMORY;
+    kept.image = std::move(image);
+    kept.stale = kept.bounds;
+  }
+  const Rect stale = kept.stale.Intersect(LayerRect());
+  if (stale.Empty()) return S_OK;
+  cairo_t *cr = cairo_create(kept.image.get());
+  cairo_rectangle(cr, stale.x0, stale.y0, stale.x1 - stale.x0, stale.y1 - stale.y0);
+  cairo_clip(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+  cairo_paint(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  for (const Shape &shape : kept.shapes) {
+    if (shape.bounds.Intersects(stale)) DrawShape(cr, shape);
+  }
+  const HRESULT hr = StatusResult(cr);
+  cairo_destroy(cr);
+  if (SUCCEEDED(hr)) kept.stale = Rect{};
+  return hr;
+}
+
+HRESULT CDrawEngine::DrawOverlays(cairo_t *cr, const Rect &damage) {
   if (m_ellipse && m_ellipse->bounds.Intersects(damage) && m_ellipse->width > 0 &&
       m_ellipse->height > 0) {
     const Ellipse &e = *m_ellipse;
@@ -274,48 +324,16 @@ void CDrawEngine::DrawOverlays(cairo_t *cr, const Rect &damage) const {
       StrokeOnShadow(cr, kWhite, e.lineWidth);
     }
   }
-  for (const SpotEllipse &spot : m_spotEllipses) {
-    if (!spot.bounds.Intersects(damage)) continue;
-    const double cx = spot.centerX + 0.5, cy = spot.centerY + 0.5;
-    if (spot.radiusX > 0 && spot.radiusY > 0) {
-      EllipsePath(cr, cx, cy, spot.radiusX, spot.radiusY);
-      if (spot.filled) {
-        spot.color.Use(cr);
-        cairo_fill_preserve(cr);
-      }
-      StrokeOnShadow(cr, spot.color, spot.lineWidth);
-    }
-    if (spot.centerHandle) {
-      cairo_rectangle(cr, cx - kHandleHalf, cy - kHandleHalf, 2 * kHandleHalf, 2 * kHandleHalf);
-      kWhite.Use(cr);
-      cairo_fill_preserve(cr);
-      cairo_set_source_rgb(cr, 0, 0, 0);
-      cairo_set_line_width(cr, 1);
-      cairo_stroke(cr);
-    }
-  }
-  for (const Arrow &arrow : m_arrows) {
-    if (!arrow.bounds.Intersects(damage)) continue;
-    // Counter-clockwise on the screen, whose y axis points down.
-    const double radians = arrow.angle * kPi / 180;
-    const double dx = std::cos(radians), dy = -std::sin(radians);
-    const double tx = arrow.tipX + 0.5, ty = arrow.tipY + 0.5;
-    const double headLength = 11, headHalf = 6;
-    const double bx = tx - headLength * dx, by = ty - headLength * dy;
-    cairo_move_to(cr, tx - kArrowLength * dx, ty - kArrowLength * dy);
-    cairo_line_to(cr, bx, by);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
-    StrokeOnShadow(cr, arrow.color, 3);
-    cairo_move_to(cr, tx, ty);
-    cairo_line_to(cr, bx - headHalf * dy, by + headHalf * dx);
-    cairo_line_to(cr, bx + headHalf * dy, by - headHalf * dx);
-    cairo_close_path(cr);
-    arrow.color.Use(cr);
-    cairo_fill_preserve(cr);
-    kShadow.Use(cr);
-    cairo_set_line_width(cr, 1);
-    cairo_stroke(cr);
-  }
+  HRESULT hr = S_OK;
+  auto paintKept = [&](auto &kept) {
+    if (FAILED(hr) || !kept.bounds.Intersects(damage)) return;
+    hr = RefreshKept(kept);
+    if (FAILED(hr)) return;
+    cairo_set_source_surface(cr, kept.image.get(), 0, 0);
+    cairo_paint(cr);
+  };
+  paintKept(m_spotEllipses);
+  paintKept(m_arrows);
   if (m_cursor && m_cursor->bounds.Intersects(damage)) {
     const Cursor &c = *m_cursor;
     const double cx = c.x + 0.5, cy = c.y + 0.5;
@@ -341,6 +359,49 @@ void CDrawEngine::DrawOverlays(cairo_t *cr, const Rect &damage) const {
       cairo_paint(cr);
     }
   }
+  return hr;
+}
+
+void CDrawEngine::DrawShape(cairo_t *cr, const SpotEllipse &spot) {
+  const double cx = spot.centerX + 0.5, cy = spot.centerY + 0.5;
+  if (spot.radiusX > 0 && spot.radiusY > 0) {
+    EllipsePath(cr, cx, cy, spot.radiusX, spot.radiusY);
+    if (spot.filled) {
+      spot.color.Use(cr);
+      cairo_fill_preserve(cr);
+    }
+    StrokeOnShadow(cr, spot.color, spot.lineWidth);
+  }
+  if (spot.centerHandle) {
+    cairo_rectangle(cr, cx - kHandleHalf, cy - kHandleHalf, 2 * kHandleHalf, 2 * kHandleHalf);
+    kWhite.Use(cr);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+  }
+}
+
+void CDrawEngine::DrawShape(cairo_t *cr, const Arrow &arrow) {
+  // Counter-clockwise on the screen, whose y axis points down.
+  const double radians = arrow.angle * kPi / 180;
+  const double dx = std::cos(radians), dy = -std::sin(radians);
+  const double tx = arrow.tipX + 0.5, ty = arrow.tipY + 0.5;
+  const double headLength = 11, headHalf = 6;
+  const double bx = tx - headLength * dx, by = ty - headLength * dy;
+  cairo_move_to(cr, tx - kArrowLength * dx, ty - kArrowLength * dy);
+  cairo_line_to(cr, bx, by);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+  StrokeOnShadow(cr, arrow.color, 3);
+  cairo_move_to(cr, tx, ty);
+  cairo_line_to(cr, bx - headHalf * dy, by + headHalf * dx);
+  cairo_line_to(cr, bx + headHalf * dy, by - headHalf * dx);
+  cairo_close_path(cr);
+  arrow.color.Use(cr);
+  cairo_fill_preserve(cr);
+  kShadow.Use(cr);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
 }
 
 }  // namespace drawengine

@@ -1,4 +1,5 @@
 // PNG, through cairo's own encoder.
+#include "engine/cairo_status.h"
 #include "engine/image_encoders.h"
 
 namespace drawengine {
@@ -12,14 +13,8 @@ cairo_status_t WriteToSink(void *closure, const unsigned char *data, unsigned in
 }  // namespace
 
 HRESULT EncodePng(cairo_surface_t *picture, const ByteSink &sink) {
-  switch (cairo_surface_write_to_png_stream(picture, WriteToSink, const_cast<ByteSink *>(&sink))) {
-    case CAIRO_STATUS_SUCCESS:
-      return S_OK;
-    case CAIRO_STATUS_NO_MEMORY:
-      return E_OUTOFMEMORY;
-    default:
-      return E_FAIL;
-  }
+  return FromCairoStatus(
+      cairo_surface_write_to_png_stream(picture, WriteToSink, const_cast<ByteSink *>(&sink)));
 }
 
 }  // namespace drawengine

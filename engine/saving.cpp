@@ -16,6 +16,31 @@ ImageEncoder EncoderFor(const std::string & /*path*/) { return EncodePng; }
 
 }  // namespace
 
+HRESULT CDrawEngine::ComposePicture(bool graph, Surface *picture) {
+  if (!graph && !m_photo) return E_UNEXPECTED;
+  // What a failed render left undrawn is drawn first.
+  const bool graphShown =
+      m_graph.drawn && cairo_surface_status(m_graph.canvas.get()) == CAIRO_STATUS_SUCCESS;
+  HRESULT hr = graph ? (graphShown ? S_OK : RenderGraph()) : RenderLayer({});
+  if (SUCCEEDED(hr) && !graph) hr = Revive(m_photo);
+  if (FAILED(hr)) return hr;
+  const int width = graph ? kGraphSize : m_width, height = graph ? kGraphSize : m_height;
+  picture->reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  if (cairo_surface_status(picture->get()) != CAIRO_STATUS_SUCCESS) return E_OUTOFMEMORY;
+  cairo_t *cr = cairo_create(picture->get());
+  cairo_set_source_surface(cr, graph ? m_graph.canvas.get() : m_photo.get(), 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  if (!graph && HasLayer()) {
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_surface(cr, m_layer.get(), 0, 0);
+    cairo_paint(cr);
+  }
+  hr = StatusResult(cr);
+  cairo_destroy(cr);
+  return hr;
+}
+
 HRESULT CDrawEngine::SaveGraphToImage(const wchar_t *path, const wchar_t *what) {
   return Guarded([&]() -> HRESULT {
     if (path == nullptr || what == nullptr) return E_POINTER;
@@ -27,23 +52,8 @@ HRESULT CDrawEngine::SaveGraphToImage(const wchar_t *path, const wchar_t *what) 
     Surface picture;
     {
       std::lock_guard<std::mutex> lock(m_lock);
-      const bool graph = kind == L"graph";
-      if (!graph && !m_photo) return E_UNEXPECTED;
-      const int width = graph ? kGraphSize : m_width, height = graph ? kGraphSize : m_height;
-      picture.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-      if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) return E_OUTOFMEMORY;
-      cairo_t *cr = cairo_create(picture.get());
-      cairo_set_source_surface(cr, graph ? m_graph.canvas.get() : m_photo.get(), 0, 0);
-      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_paint(cr);
-      if (!graph && HasLayer()) {
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_set_source_surface(cr, m_layer.get(), 0, 0);
-        cairo_paint(cr);
-      }
-      const cairo_status_t status = cairo_status(cr);
-      cairo_destroy(cr);
-      if (status != CAIRO_STATUS_SUCCESS) return E_OUTOFMEMORY;
+      const HRESULT composed = ComposePicture(kind == L"graph", &picture);
+      if (FAILED(composed)) return composed;
     }
     const ImageEncoder encode = EncoderFor(file);
     return SaveFileSafely(file, [&](const ByteSink &sink) { return encode(picture.get(), sink); });

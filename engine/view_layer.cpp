@@ -51,6 +51,26 @@ Surface MakeLayer(int width, int height) {
 
 }  // namespace
 
+HRESULT Revive(Surface &surface) {
+  if (cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS) return S_OK;
+  const int width = cairo_image_surface_get_width(surface.get());
+  const int height = cairo_image_surface_get_height(surface.get());
+  const unsigned char *pixels = cairo_image_surface_get_data(surface.get());
+  if (pixels == nullptr) return E_OUTOFMEMORY;  // a surface that never was
+  Surface copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+  if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return E_OUTOFMEMORY;
+  const int from = cairo_image_surface_get_stride(surface.get());
+  const int to = cairo_image_surface_get_stride(copy.get());
+  unsigned char *out = cairo_image_surface_get_data(copy.get());
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(out + static_cast<std::size_t>(to) * y, pixels + static_cast<std::size_t>(from) * y,
+                static_cast<std::size_t>(width) * 4);
+  }
+  cairo_surface_mark_dirty(copy.get());
+  surface = std::move(copy);
+  return S_OK;
+}
+
 HRESULT CDrawEngine::InitBuffer(char *buffer, int length, int width, int height, char *format) {
   if (buffer == nullptr) return E_POINTER;
   const int bytesPerPixel = BytesPerPixelOf(format);
@@ -70,7 +90,10 @@ HRESULT CDrawEngine::InitBuffer(char *buffer, int length, int width, int height,
     if (!layer) return E_OUTOFMEMORY;
     m_layer = std::move(layer);
     m_width = width, m_height = height;
-    RenderLayer(LayerRect());
+    m_spotEllipses.image.reset();
+    m_arrows.image.reset();
+    m_photo = std::move(photo);
+    return RenderLayer(LayerRect());
   }
   m_width = width, m_height = height;
   m_photo = std::move(photo);
@@ -99,18 +122,22 @@ HRESULT CDrawEngine::ReleaseBuffer() {
 void CDrawEngine::ForgetLayerContents() {
   m_cursor.reset();
   m_ellipse.reset();
-  m_spotEllipses.clear();
-  m_arrows.clear();
+  ForgetKept(m_spotEllipses);
+  ForgetKept(m_arrows);
+  m_unrendered = Rect{};
   m_boundary = Boundary{};
   m_pendingBoundary.reset();
   m_line = IrregularLine{};
   m_zigzag = ZigzagLine{};
 }
 
-void CDrawEngine::RenderLayer(Rect damage) {
-  if (!HasLayer()) return;
-  damage = damage.Intersect(LayerRect());
-  if (damage.Empty()) return;
+HRESULT CDrawEngine::RenderLayer(Rect damage) {
+  if (!HasLayer()) return S_OK;
+  m_unrendered = damage.Union(m_unrendered).Intersect(LayerRect());  // until it is drawn
+  const HRESULT revived = Revive(m_layer);
+  if (FAILED(revived)) return revived;
+  damage = m_unrendered;
+  if (damage.Empty()) return S_OK;
   cairo_surface_t *layer = m_layer.get();
   cairo_surface_flush(layer);
   unsigned char *pixels = cairo_image_surface_get_data(layer);
@@ -125,9 +152,12 @@ void CDrawEngine::RenderLayer(Rect damage) {
   cairo_rectangle(cr, damage.x0, damage.y0, damage.x1 - damage.x0, damage.y1 - damage.y0);
   cairo_clip(cr);
   DrawLines(cr, damage);
-  DrawOverlays(cr, damage);
+  HRESULT hr = DrawOverlays(cr, damage);
+  if (SUCCEEDED(hr)) hr = StatusResult(cr);
   cairo_destroy(cr);
   cairo_surface_flush(layer);
+  if (SUCCEEDED(hr)) m_unrendered = Rect{};
+  return hr;
 }
 
 }  // namespace drawengine

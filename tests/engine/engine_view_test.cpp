@@ -126,6 +126,30 @@ TEST_F(ViewTest, ShapesAtKnownPlaces) {
   EXPECT_EQ(Saved("view").at(100, 95), kPhoto);
 }
 
+// Spot-removal ellipses lie under arrows whichever came last, and both stay
+// where they are when a photo of another size comes.
+TEST_F(ViewTest, KeptShapesKeepTheirStackingAndFollowTheLayer) {
+  MakeView(120, 80);
+  ASSERT_EQ(engine->DrawArrow(60, 40, 0, kRed), S_OK);  // the shaft along row 40
+  ASSERT_EQ(engine->DrawSpotRemovalEllipse(45, 40, 20, 20, kGreen, 1, true, false), S_OK);
+  auto expectShapes = [&](const char *when) {
+    Picture view = Saved("view");
+    EXPECT_EQ(view.at(40, 40), kRed) << when;
+    EXPECT_EQ(view.at(45, 50), kGreen) << when;
+    EXPECT_EQ(view.at(100, 10), kPhoto) << when;
+  };
+  expectShapes("drawn");
+  std::vector<char> larger(160 * 100 * 4);
+  for (std::size_t i = 0; i < larger.size(); ++i) {
+    larger[i] = static_cast<char>(kPhoto >> (8 * (i % 4)));
+  }
+  ASSERT_EQ(engine->InitBuffer(larger.data(), static_cast<int>(larger.size()), 160, 100, nullptr),
+            S_OK);
+  ASSERT_EQ(engine->DrawArrow(150, 90, 0, kRed), S_OK);
+  expectShapes("after the photo grew");
+  EXPECT_EQ(Saved("view").at(140, 90), kRed);
+}
+
 TEST_F(ViewTest, HideAllPointsClearsOverlaysButNotLinesOrBoundary) {
   MakeView(100, 100);
   ASSERT_EQ(engine->DrawBrushCursor(20, 20, 6, 0, 3, kRed, 0, 0, L"x"), S_OK);
