@@ -26,27 +26,58 @@ constexpr DWORD kLongestName = 16384;  // characters, as on Windows
 
 std::string Utf8(std::wstring_view text) { return WideToUtf8(text); }
 
-// Why nothing is found when the file is malformed: it reads as empty.
-std::string MalformedFileNote() {
+// What keeps the registry file from being read, if anything: such a file
+// reads as an empty registry, which is no answer a person can act on.
+std::string FileProblem(RegistryFileState state) {
+  const std::string file = "The registry file " + RegistryFilePath();
+  switch (state) {
+    case RegistryFileState::Folder:
+      return file + " is a folder, not a file.";
+    case RegistryFileState::NotAFile:
+      return file + " is not a regular file (a FIFO, a device or a socket); it is not read.";
+    case RegistryFileState::Unreadable:
+      return file + " cannot be read.";
+    case RegistryFileState::Malformed:
+      return file + " is malformed and reads as empty.";
+    case RegistryFileState::Read:
+    case RegistryFileState::Missing:
+      break;
+  }
+  return "";
+}
+
+RegistryFileState FileState() {
   RegistryTree ignored;
-  if (LoadRegistryFile(RegistryFilePath(), &ignored) != RegistryFileState::Malformed) return "";
-  return "\nThe registry file " + RegistryFilePath() + " is malformed and reads as empty.";
+  return LoadRegistryFile(RegistryFilePath(), &ignored);
 }
 
 std::string StatusMessage(LSTATUS status) {
   switch (status) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_KEY_DELETED:
-      return "The system was unable to find the specified registry key or value." +
-             MalformedFileNote();
-    case ERROR_ACCESS_DENIED:
-      return "Access is denied to the registry file " + RegistryFilePath() + ".";
+    case ERROR_KEY_DELETED: {
+      const RegistryFileState state = FileState();
+      const std::string notFound =
+          "The system was unable to find the specified registry key or value.";
+      if (state == RegistryFileState::Malformed) return notFound + "\n" + FileProblem(state);
+      return state == RegistryFileState::Read || state == RegistryFileState::Missing
+                 ? notFound
+                 : FileProblem(state);
+    }
+    case ERROR_ACCESS_DENIED: {
+      const std::string problem = FileProblem(FileState());
+      return !problem.empty() ? problem
+                              : "Access is denied to the registry file " + RegistryFilePath() +
+                                    " or its lock file.";
+    }
     case ERROR_PATH_NOT_FOUND:
       return "The folder of the registry file " + RegistryFilePath() + " does not exist.";
     case ERROR_BADDB:
       return "The registry file " + RegistryFilePath() + " is malformed; correct or remove it.";
     case ERROR_INVALID_PARAMETER:
-      return "The registry file cannot hold this name or data (line breaks?).";
+      return "The registry cannot hold this name or data: no line breaks, key names of at most " +
+             std::to_string(kLongestKeyName) + " characters and " +
+             std::to_string(kDeepestKey) + " levels, value names of at most " +
+             std::to_string(kLongestValueName) + " characters.";
     default:
       return "The registry operation failed with error " + std::to_string(status) + ".";
   }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/files/regular_file.h"
 #include "platform/registry/registry_text.h"
 
 namespace winplatform {
@@ -64,14 +65,33 @@ bool WriteAll(int fd, const std::string &data) {
   return true;
 }
 
+// What stands at path instead of a regular file.
+RegistryFileState NotRegularState(const std::string &path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? RegistryFileState::Folder
+                                                                     : RegistryFileState::NotAFile;
+}
+
 }  // namespace
 
-RegistryFileState LoadRegistryFile(const std::string &path, RegistryTree *tree) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0)
+RegistryFileState ReadRegistryBytes(const std::string &path, std::string *bytes,
+                                    struct stat *info) {
+  bool notRegular = false;
+  FileDescriptor file(OpenRegularFile(path.c_str(), O_RDONLY, 0, &notRegular));
+  if (file.get() < 0) {
+    if (notRegular) return NotRegularState(path);
     return errno == ENOENT ? RegistryFileState::Missing : RegistryFileState::Unreadable;
+  }
+  if (::fstat(file.get(), info) != 0 || !ReadAll(file.get(), bytes))
+    return RegistryFileState::Unreadable;
+  return RegistryFileState::Read;
+}
+
+RegistryFileState LoadRegistryFile(const std::string &path, RegistryTree *tree) {
   std::string text;
-  if (!ReadAll(file.get(), &text)) return RegistryFileState::Unreadable;
+  struct stat info;
+  RegistryFileState state = ReadRegistryBytes(path, &text, &info);
+  if (state != RegistryFileState::Read) return state;
   RegistryTree parsed;
   if (!ParseRegistryText(text, &parsed)) return RegistryFileState::Malformed;
   *tree = std::move(parsed);
@@ -91,6 +111,28 @@ LSTATUS SaveRegistryFile(const std::string &path, const RegistryTree &tree) {
   LSTATUS error = ErrorFromErrno(errno);
   ::unlink(temporary.c_str());
   return error;
+}
+
+RegistryWriteLock::RegistryWriteLock(const std::string &path) {
+  fd_ = OpenRegularFile((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
+  if (fd_ < 0) {
+    status_ = ErrorFromErrno(errno);
+    return;
+  }
+  // An open file description's lock: it excludes other threads of this
+  // process as well as other processes, and goes when the descriptor closes.
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  int locked;
+  do {
+    locked = ::fcntl(fd_, F_OFD_SETLKW, &whole);
+  } while (locked != 0 && errno == EINTR);
+  status_ = locked == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
+}
+
+RegistryWriteLock::~RegistryWriteLock() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
 }  // namespace winplatform

@@ -1,13 +1,24 @@
 // Reading and replacing the registry file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "platform/registry/registry_tree.h"
 
 namespace winplatform {
 
-enum class RegistryFileState { Read, Missing, Malformed, Unreadable };
+// What stands at the registry file's path. Anything but Read reads as an
+// empty registry.
+enum class RegistryFileState { Read, Missing, Malformed, Unreadable, Folder, NotAFile };
+
+// The bytes of the file, read only when it is a regular file and without
+// blocking (a FIFO or a device is never opened for long, nor read), and
+// the file's status as it was read. Read, Missing, Unreadable, Folder or
+// NotAFile.
+RegistryFileState ReadRegistryBytes(const std::string &path, std::string *bytes,
+                                    struct stat *info);
 
 // Fills *tree (which starts empty) from the file; it stays empty unless the
 // file was read.
@@ -17,5 +28,24 @@ RegistryFileState LoadRegistryFile(const std::string &path, RegistryTree *tree);
 // so readers see the old file or the new one, never a part. The file keeps
 // its permissions; a new one gets rw-r--r--. ERROR_SUCCESS or the failure.
 LSTATUS SaveRegistryFile(const std::string &path, const RegistryTree &tree);
+
+// An exclusive lock of the registry file at path among the writers of every
+// process: a write lock on the lock file beside it (path + ".lock", created
+// when missing and left in place). Held for the holder's lifetime; readers
+// take none, the rename keeps what they read whole.
+class RegistryWriteLock {
+ public:
+  explicit RegistryWriteLock(const std::string &path);
+  ~RegistryWriteLock();
+  RegistryWriteLock(const RegistryWriteLock &) = delete;
+  RegistryWriteLock &operator=(const RegistryWriteLock &) = delete;
+
+  // ERROR_SUCCESS when held, or why the lock could not be taken.
+  LSTATUS status() const { return status_; }
+
+ private:
+  int fd_ = -1;
+  LSTATUS status_;
+};
 
 }  // namespace winplatform

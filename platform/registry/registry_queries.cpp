@@ -1,6 +1,7 @@
 // The reading half of the registry API: opening and closing keys, querying
 // and enumerating values and subkeys.
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -10,8 +11,9 @@
 
 namespace {
 
-using winplatform::KeyNode;
+using winplatform::KeyId;
 using winplatform::KeyPath;
+using winplatform::RegistryTree;
 using winplatform::RegistryValue;
 
 // Windows' rules for a data buffer: the size in *lpcbData always, the data
@@ -47,14 +49,14 @@ LSTATUS CopyName(std::wstring_view name, LPWSTR buffer, DWORD *lpcch) {
   return ERROR_SUCCESS;
 }
 
-// Runs read(key) on the key that hKey names, as the file holds it now.
+// Runs read(tree, key) on the key that hKey names, as the file holds it now.
 template <typename Read>
 LSTATUS ReadKey(HKEY hKey, Read &&read) {
   std::optional<KeyPath> path = winplatform::KeyHandlePath(hKey);
   if (!path) return ERROR_INVALID_HANDLE;
-  winplatform::RegistryTree tree = winplatform::ReadRegistry();
-  const KeyNode *key = tree.Find(*path);
-  return key != nullptr ? read(*key) : ERROR_KEY_DELETED;
+  const std::shared_ptr<const RegistryTree> tree = winplatform::ReadRegistry();
+  const KeyId key = tree->Find(*path);
+  return key != winplatform::kNoKey ? read(*tree, key) : ERROR_KEY_DELETED;
 }
 
 }  // namespace
@@ -64,7 +66,7 @@ extern "C" LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, HKE
   *phkResult = nullptr;
   KeyPath path;
   if (!winplatform::SubkeyPath(hKey, lpSubKey, &path)) return ERROR_INVALID_HANDLE;
-  if (winplatform::ReadRegistry().Find(path) == nullptr) return ERROR_FILE_NOT_FOUND;
+  if (winplatform::ReadRegistry()->Find(path) == winplatform::kNoKey) return ERROR_FILE_NOT_FOUND;
   *phkResult = winplatform::OpenKeyHandle(path);
   return ERROR_SUCCESS;
 }
@@ -77,8 +79,8 @@ extern "C" LSTATUS RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD *lpRes
                                     DWORD *lpType, BYTE *lpData, DWORD *lpcbData) {
   if (lpReserved != nullptr || (lpData != nullptr && lpcbData == nullptr))
     return ERROR_INVALID_PARAMETER;
-  return ReadKey(hKey, [&](const KeyNode &key) -> LSTATUS {
-    const RegistryValue *value = key.FindValue(lpValueName != nullptr ? lpValueName : L"");
+  return ReadKey(hKey, [&](const RegistryTree &tree, KeyId key) -> LSTATUS {
+    const RegistryValue *value = tree.FindValue(key, lpValueName != nullptr ? lpValueName : L"");
     if (value == nullptr) return ERROR_FILE_NOT_FOUND;
     return CopyValueData(*value, lpType, lpData, lpcbData);
   });
@@ -90,9 +92,10 @@ extern "C" LSTATUS RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName,
   if (lpValueName == nullptr || lpcchValueName == nullptr || lpReserved != nullptr ||
       (lpData != nullptr && lpcbData == nullptr))
     return ERROR_INVALID_PARAMETER;
-  return ReadKey(hKey, [&](const KeyNode &key) -> LSTATUS {
-    if (dwIndex >= key.values.size()) return ERROR_NO_MORE_ITEMS;
-    const RegistryValue &value = key.values[dwIndex];
+  return ReadKey(hKey, [&](const RegistryTree &tree, KeyId key) -> LSTATUS {
+    const std::vector<RegistryValue> &values = tree.Values(key);
+    if (dwIndex >= values.size()) return ERROR_NO_MORE_ITEMS;
+    const RegistryValue &value = values[dwIndex];
     LSTATUS status = CopyName(value.name, lpValueName, lpcchValueName);
     return status != ERROR_SUCCESS ? status : CopyValueData(value, lpType, lpData, lpcbData);
   });
@@ -104,9 +107,10 @@ extern "C" LSTATUS RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, DWORD 
   if (lpName == nullptr || lpcchName == nullptr || lpReserved != nullptr ||
       (lpClass != nullptr && lpcchClass == nullptr))
     return ERROR_INVALID_PARAMETER;
-  return ReadKey(hKey, [&](const KeyNode &key) -> LSTATUS {
-    if (dwIndex >= key.subkeys.size()) return ERROR_NO_MORE_ITEMS;
-    LSTATUS status = CopyName(key.subkeys[dwIndex].name, lpName, lpcchName);
+  return ReadKey(hKey, [&](const RegistryTree &tree, KeyId key) -> LSTATUS {
+    const std::vector<KeyId> &subkeys = tree.Subkeys(key);
+    if (dwIndex >= subkeys.size()) return ERROR_NO_MORE_ITEMS;
+    LSTATUS status = CopyName(tree.Name(subkeys[dwIndex]), lpName, lpcchName);
     if (status == ERROR_SUCCESS && lpClass != nullptr) status = CopyName(L"", lpClass, lpcchClass);
     if (status == ERROR_SUCCESS && lpftLastWriteTime != nullptr) *lpftLastWriteTime = FILETIME{};
     return status;

@@ -65,36 +65,39 @@ bool ReadData(std::wstring_view data, RegistryValue *value) {
          ReadHexDword(data.substr(kDwordPrefix.size()), &value->number);
 }
 
-bool ReadValueLine(std::wstring_view line, KeyNode *key) {
+bool ReadValueLine(std::wstring_view line, RegistryTree *tree, KeyId key) {
   RegistryValue value;
   if (line.front() == L'@')
     line.remove_prefix(1);
-  else if (!ReadQuoted(&line, &value.name))
+  else if (!ReadQuoted(&line, &value.name) || !IsHoldableValueName(value.name))
     return false;
   line = Trim(line);
   if (line.empty() || line.front() != L'=') return false;
   if (!ReadData(Trim(line.substr(1)), &value)) return false;
-  key->SetValue(std::move(value));
+  tree->SetValue(key, std::move(value));
   return true;
 }
 
-// [ROOT\name\name]: the key, created in the tree.
-KeyNode *ReadSectionLine(std::wstring_view line, RegistryTree *tree) {
-  if (line.size() < 2 || line.back() != L']') return nullptr;
+// [ROOT\name\name]: the key, created in the tree; kNoKey when the line is
+// malformed or names a key past the registry's limits.
+KeyId ReadSectionLine(std::wstring_view line, RegistryTree *tree) {
+  if (line.size() < 2 || line.back() != L']') return kNoKey;
   std::wstring_view path = line.substr(1, line.size() - 2);
   size_t rootEnd = std::min(path.find(L'\\'), path.size());
   const RootKeyName *root = FindRootKeyName(path.substr(0, rootEnd), false);
-  if (root == nullptr) return nullptr;
+  if (root == nullptr) return kNoKey;
   KeyPath keyPath{root->root, {}};
   if (rootEnd < path.size()) {
     std::wstring_view names = path.substr(rootEnd + 1);
-    AppendSubkeyPath(names, &keyPath);
     // Every name must be there: no empty ones between the backslashes.
     size_t backslashes = std::count(names.begin(), names.end(), L'\\');
-    if (keyPath.names.size() != backslashes + 1) return nullptr;
+    if (backslashes >= kDeepestKey) return kNoKey;
+    AppendSubkeyPath(names, &keyPath);
+    if (keyPath.names.size() != backslashes + 1) return kNoKey;
   }
+  if (!IsHoldableKeyPath(keyPath)) return kNoKey;
   bool created;
-  return &tree->Create(keyPath, &created);
+  return tree->Create(keyPath, &created);
 }
 
 void AppendQuoted(std::wstring_view text, std::wstring *out) {
@@ -122,16 +125,31 @@ void AppendValueLine(const RegistryValue &value, std::wstring *out) {
   out->push_back(L'\n');
 }
 
-// A section for every key below the roots (a root only when it holds
-// values), parents before their subkeys.
-void AppendKey(const KeyNode &key, const std::wstring &path, bool isRoot, std::wstring *out) {
-  if (!isRoot || !key.values.empty()) {
-    out->append(L"[").append(path).append(L"]\n");
-    for (const RegistryValue &value : key.values) AppendValueLine(value, out);
-    out->push_back(L'\n');
+// A section for every key below root (and root's own when it holds
+// values), parents before their subkeys, walked without recursion.
+void AppendKeys(const RegistryTree &tree, KeyId root, std::wstring *out) {
+  struct Visit {
+    KeyId key;
+    size_t parentPathLength;  // of path, before this key's name is appended
+  };
+  std::wstring path;
+  std::vector<Visit> pending{{root, 0}};
+  while (!pending.empty()) {
+    const Visit visit = pending.back();
+    pending.pop_back();
+    path.resize(visit.parentPathLength);
+    if (visit.key != root) path.push_back(L'\\');
+    path.append(tree.Name(visit.key));
+    const std::vector<RegistryValue> &values = tree.Values(visit.key);
+    if (visit.key != root || !values.empty()) {
+      out->append(L"[").append(path).append(L"]\n");
+      for (const RegistryValue &value : values) AppendValueLine(value, out);
+      out->push_back(L'\n');
+    }
+    const std::vector<KeyId> &subkeys = tree.Subkeys(visit.key);
+    for (auto it = subkeys.rbegin(); it != subkeys.rend(); ++it)
+      pending.push_back(Visit{*it, path.size()});
   }
-  for (const KeyNode &subkey : key.subkeys)
-    AppendKey(subkey, path + L"\\" + subkey.name, false, out);
 }
 
 }  // namespace
@@ -145,7 +163,7 @@ bool ParseRegistryText(std::string_view text, RegistryTree *tree) {
   if (!Utf8ToWide(text, &wide) || wide.find(L'\0') != std::wstring::npos) return false;
   bool headerSeen = false;
   bool blankOnly = true;
-  KeyNode *section = nullptr;
+  KeyId section = kNoKey;
   std::wstring_view rest = wide;
   while (!rest.empty()) {
     size_t end = std::min(rest.find(L'\n'), rest.size());
@@ -161,8 +179,8 @@ bool ParseRegistryText(std::string_view text, RegistryTree *tree) {
     } else if (line.front() == L';') {
       continue;
     } else if (line.front() == L'[') {
-      if ((section = ReadSectionLine(line, tree)) == nullptr) return false;
-    } else if (section == nullptr || !ReadValueLine(line, section)) {
+      if ((section = ReadSectionLine(line, tree)) == kNoKey) return false;
+    } else if (section == kNoKey || !ReadValueLine(line, tree, section)) {
       return false;
     }
   }
@@ -172,7 +190,7 @@ bool ParseRegistryText(std::string_view text, RegistryTree *tree) {
 std::string FormatRegistryText(const RegistryTree &tree) {
   std::wstring text(kHeader);
   text.append(L"\n\n");
-  for (const KeyNode &root : tree.roots) AppendKey(root, root.name, true, &text);
+  for (const RootKeyName &root : kRootKeyNames) AppendKeys(tree, RegistryTree::Root(root.root), &text);
   return WideToUtf8(text);
 }
 

@@ -10,7 +10,8 @@
 // An optional UTF-8 byte-order mark, blank lines and ';' comment lines are
 // allowed; the header must be the first line that is not blank. A text with
 // no line but blank ones (an empty file) is an empty registry; one with a NUL
-// byte is malformed.
+// byte, or with a key or value name past the registry's limits (see
+// registry_tree.h), is malformed.
 #pragma once
 
 #include <string>

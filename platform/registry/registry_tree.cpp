@@ -1,6 +1,7 @@
 #include "platform/registry/registry_tree.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/types/text_compare.h"
 
@@ -28,71 +29,103 @@ void AppendSubkeyPath(std::wstring_view subkey, KeyPath *path) {
   }
 }
 
-namespace {
-// Works on const and mutable lists alike.
-template <typename Items>
-auto FindNamed(Items &items, std::wstring_view name) {
-  return std::find_if(items.begin(), items.end(),
-                      [&](const auto &item) { return EqualsIgnoreCase(item.name, name); });
-}
-}  // namespace
-
-KeyNode *KeyNode::FindSubkey(std::wstring_view subkeyName) {
-  auto it = FindNamed(subkeys, subkeyName);
-  return it == subkeys.end() ? nullptr : &*it;
+bool IsHoldableKeyPath(const KeyPath &path) {
+  return path.names.size() <= kDeepestKey &&
+         std::all_of(path.names.begin(), path.names.end(),
+                     [](const std::wstring &name) { return name.size() <= kLongestKeyName; });
 }
 
-KeyNode &KeyNode::Subkey(std::wstring_view subkeyName) {
-  if (KeyNode *found = FindSubkey(subkeyName)) return *found;
-  subkeys.push_back(KeyNode{std::wstring(subkeyName), {}, {}});
-  return subkeys.back();
+bool IsHoldableValueName(std::wstring_view name) { return name.size() <= kLongestValueName; }
+
+size_t RegistryTree::EntryHash::operator()(const Entry &entry) const {
+  return std::hash<std::wstring>()(entry.name) * 31 + entry.key;
 }
 
-bool KeyNode::RemoveSubkey(std::wstring_view subkeyName) {
-  auto it = FindNamed(subkeys, subkeyName);
-  if (it == subkeys.end()) return false;
-  subkeys.erase(it);
+RegistryTree::Entry RegistryTree::EntryOf(KeyId key, std::wstring_view name) {
+  return Entry{key, UpperCased(name)};
+}
+
+RegistryTree::RegistryTree() : keys_(kRootKeyCount) {
+  for (const RootKeyName &root : kRootKeyNames) keys_[Root(root.root)].name = root.name;
+}
+
+KeyId RegistryTree::FindSubkey(KeyId key, std::wstring_view name) const {
+  auto it = subkeyIndex_.find(EntryOf(key, name));
+  return it == subkeyIndex_.end() ? kNoKey : it->second;
+}
+
+KeyId RegistryTree::Subkey(KeyId key, std::wstring_view name) {
+  auto inserted = subkeyIndex_.emplace(EntryOf(key, name), static_cast<KeyId>(keys_.size()));
+  if (!inserted.second) return inserted.first->second;
+  const KeyId subkey = inserted.first->second;
+  keys_.push_back(Key{std::wstring(name), {}, {}});
+  keys_[key].subkeys.push_back(subkey);
+  return subkey;
+}
+
+bool RegistryTree::RemoveSubkey(KeyId key, std::wstring_view name) {
+  auto it = subkeyIndex_.find(EntryOf(key, name));
+  if (it == subkeyIndex_.end()) return false;
+  std::vector<KeyId> &subkeys = keys_[key].subkeys;
+  subkeys.erase(std::find(subkeys.begin(), subkeys.end(), it->second));
+  subkeyIndex_.erase(it);
+  // The keys below stay in the table, out of reach, until the tree goes.
   return true;
 }
 
-const RegistryValue *KeyNode::FindValue(std::wstring_view valueName) const {
-  auto it = FindNamed(values, valueName);
-  return it == values.end() ? nullptr : &*it;
+void RegistryTree::Clear(KeyId key) {
+  Key &cleared = keys_[key];
+  for (KeyId subkey : cleared.subkeys) subkeyIndex_.erase(EntryOf(key, keys_[subkey].name));
+  for (const RegistryValue &value : cleared.values) valueIndex_.erase(EntryOf(key, value.name));
+  cleared.subkeys.clear();
+  cleared.values.clear();
 }
 
-void KeyNode::SetValue(RegistryValue value) {
-  auto it = FindNamed(values, value.name);
-  if (it == values.end()) {
+const RegistryValue *RegistryTree::FindValue(KeyId key, std::wstring_view name) const {
+  auto it = valueIndex_.find(EntryOf(key, name));
+  return it == valueIndex_.end() ? nullptr : &keys_[key].values[it->second];
+}
+
+void RegistryTree::SetValue(KeyId key, RegistryValue value) {
+  std::vector<RegistryValue> &values = keys_[key].values;
+  auto inserted = valueIndex_.emplace(EntryOf(key, value.name), values.size());
+  if (inserted.second) {
     values.push_back(std::move(value));
     return;
   }
-  value.name = it->name;
-  *it = std::move(value);
+  RegistryValue &existing = values[inserted.first->second];
+  value.name = std::move(existing.name);
+  existing = std::move(value);
 }
 
-bool KeyNode::RemoveValue(std::wstring_view valueName) {
-  auto it = FindNamed(values, valueName);
-  if (it == values.end()) return false;
-  values.erase(it);
+bool RegistryTree::RemoveValue(KeyId key, std::wstring_view name) {
+  auto it = valueIndex_.find(EntryOf(key, name));
+  if (it == valueIndex_.end()) return false;
+  const size_t place = it->second;
+  valueIndex_.erase(it);
+  std::vector<RegistryValue> &values = keys_[key].values;
+  values.erase(values.begin() + static_cast<std::ptrdiff_t>(place));
+  IndexValuesFrom(key, place);
   return true;
 }
 
-RegistryTree::RegistryTree() {
-  for (const RootKeyName &root : kRootKeyNames) Root(root.root).name = root.name;
+void RegistryTree::IndexValuesFrom(KeyId key, size_t first) {
+  const std::vector<RegistryValue> &values = keys_[key].values;
+  for (size_t i = first; i < values.size(); ++i) valueIndex_[EntryOf(key, values[i].name)] = i;
 }
 
-KeyNode *RegistryTree::Find(const KeyPath &path) {
-  KeyNode *node = &Root(path.root);
+KeyId RegistryTree::Find(const KeyPath &path) const {
+  KeyId key = Root(path.root);
   for (const std::wstring &name : path.names)
-    if ((node = node->FindSubkey(name)) == nullptr) return nullptr;
-  return node;
+    if ((key = FindSubkey(key, name)) == kNoKey) break;
+  return key;
 }
 
-KeyNode &RegistryTree::Create(const KeyPath &path, bool *created) {
-  *created = Find(path) == nullptr;
-  KeyNode *node = &Root(path.root);
-  for (const std::wstring &name : path.names) node = &node->Subkey(name);
-  return *node;
+KeyId RegistryTree::Create(const KeyPath &path, bool *created) {
+  *created = Find(path) == kNoKey;
+  KeyId key = Root(path.root);
+  for (const std::wstring &name : path.names) key = Subkey(key, name);
+  return key;
 }
 
 }  // namespace winplatform

@@ -9,13 +9,14 @@
 
 namespace {
 
-using winplatform::KeyNode;
+using winplatform::KeyId;
 using winplatform::KeyPath;
 using winplatform::RegistryTree;
 using winplatform::RegistryValue;
 
 // The value RegSetValueExW describes; false for what the file cannot hold
-// (line breaks, unpaired surrogates) and for types other than these two.
+// (line breaks, unpaired surrogates, a name past the limit) and for types
+// other than these two.
 bool DecodeValue(LPCWSTR name, DWORD type, const BYTE *data, DWORD size, RegistryValue *value) {
   value->name = name != nullptr ? name : L"";
   value->type = type;
@@ -29,17 +30,18 @@ bool DecodeValue(LPCWSTR name, DWORD type, const BYTE *data, DWORD size, Registr
   } else {
     return false;
   }
-  return winplatform::IsStorableText(value->name) && winplatform::IsStorableText(value->text);
+  return winplatform::IsStorableText(value->name) && winplatform::IsStorableText(value->text) &&
+         winplatform::IsHoldableValueName(value->name);
 }
 
-// Runs edit(key) on the key that hKey names, and saves what it changed.
+// Runs edit(tree, key) on the key that hKey names, and saves what it changed.
 template <typename Edit>
 LSTATUS EditKey(HKEY hKey, Edit &&edit) {
   std::optional<KeyPath> path = winplatform::KeyHandlePath(hKey);
   if (!path) return ERROR_INVALID_HANDLE;
   return winplatform::UpdateRegistry([&](RegistryTree &tree) -> LSTATUS {
-    KeyNode *key = tree.Find(*path);
-    return key != nullptr ? edit(tree, *key) : ERROR_KEY_DELETED;
+    const KeyId key = tree.Find(*path);
+    return key != winplatform::kNoKey ? edit(tree, key) : ERROR_KEY_DELETED;
   });
 }
 
@@ -51,7 +53,8 @@ extern "C" LSTATUS RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, D
   *phkResult = nullptr;
   KeyPath path;
   if (!winplatform::SubkeyPath(hKey, lpSubKey, &path)) return ERROR_INVALID_HANDLE;
-  if (!std::all_of(path.names.begin(), path.names.end(), winplatform::IsStorableText))
+  if (!std::all_of(path.names.begin(), path.names.end(), winplatform::IsStorableText) ||
+      !winplatform::IsHoldableKeyPath(path))
     return ERROR_INVALID_PARAMETER;
   bool created = false;
   LSTATUS status = winplatform::UpdateRegistry([&](RegistryTree &tree) {
@@ -69,16 +72,17 @@ extern "C" LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD d
                                   const BYTE *lpData, DWORD cbData) {
   RegistryValue value;
   if (!DecodeValue(lpValueName, dwType, lpData, cbData, &value)) return ERROR_INVALID_PARAMETER;
-  return EditKey(hKey, [&](RegistryTree &, KeyNode &key) {
-    key.SetValue(value);
+  return EditKey(hKey, [&](RegistryTree &tree, KeyId key) {
+    tree.SetValue(key, value);
     return ERROR_SUCCESS;
   });
 }
 
 extern "C" LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
-  return EditKey(hKey, [&](RegistryTree &, KeyNode &key) {
-    return key.RemoveValue(lpValueName != nullptr ? lpValueName : L"") ? ERROR_SUCCESS
-                                                                       : ERROR_FILE_NOT_FOUND;
+  return EditKey(hKey, [&](RegistryTree &tree, KeyId key) {
+    return tree.RemoveValue(key, lpValueName != nullptr ? lpValueName : L"")
+               ? ERROR_SUCCESS
+               : ERROR_FILE_NOT_FOUND;
   });
 }
 
@@ -87,16 +91,16 @@ extern "C" LSTATUS RegDeleteTreeW(HKEY hKey, LPCWSTR lpSubKey) {
   if (!base) return ERROR_INVALID_HANDLE;
   KeyPath target = *base;
   if (lpSubKey != nullptr) winplatform::AppendSubkeyPath(lpSubKey, &target);
-  return EditKey(hKey, [&](RegistryTree &tree, KeyNode &key) -> LSTATUS {
+  return EditKey(hKey, [&](RegistryTree &tree, KeyId key) -> LSTATUS {
     if (target.names.size() == base->names.size()) {  // the key itself is emptied
-      key.values.clear();
-      key.subkeys.clear();
+      tree.Clear(key);
       return ERROR_SUCCESS;
     }
     KeyPath parentPath = target;
     parentPath.names.pop_back();
-    KeyNode *parent = tree.Find(parentPath);
-    return parent != nullptr && parent->RemoveSubkey(target.names.back()) ? ERROR_SUCCESS
-                                                                          : ERROR_FILE_NOT_FOUND;
+    const KeyId parent = tree.Find(parentPath);
+    return parent != winplatform::kNoKey && tree.RemoveSubkey(parent, target.names.back())
+               ? ERROR_SUCCESS
+               : ERROR_FILE_NOT_FOUND;
   });
 }

@@ -21,4 +21,10 @@ bool EqualsIgnoreCase(std::wstring_view a, std::wstring_view b) {
   return true;
 }
 
+std::wstring UpperCased(std::wstring_view text) {
+  std::wstring upper(text.size(), L'\0');
+  for (size_t i = 0; i < text.size(); ++i) upper[i] = static_cast<wchar_t>(UpperCase(text[i]));
+  return upper;
+}
+
 }  // namespace winplatform

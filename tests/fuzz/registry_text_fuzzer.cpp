@@ -16,7 +16,7 @@
 
 namespace {
 
-using winplatform::KeyNode;
+using winplatform::KeyId;
 using winplatform::RegistryTree;
 
 [[noreturn]] void Fail(const char *what) {
@@ -24,15 +24,24 @@ using winplatform::RegistryTree;
   std::abort();
 }
 
-void CheckTextValues(const KeyNode &key) {
-  for (const winplatform::RegistryValue &value : key.values) {
-    if (value.type != REG_SZ) continue;
-    const std::vector<unsigned char> bytes = winplatform::WideToUtf16LeZ(value.text);
-    std::wstring back;
-    if (!winplatform::Utf16LeToWide(bytes.data(), bytes.size(), &back) || back != value.text)
-      Fail("a text value does not survive its UTF-16LE form");
+// Every key below the roots, walked without recursion.
+void CheckTextValues(const RegistryTree &tree) {
+  std::vector<KeyId> pending;
+  for (const winplatform::RootKeyName &root : winplatform::kRootKeyNames)
+    pending.push_back(RegistryTree::Root(root.root));
+  while (!pending.empty()) {
+    const KeyId key = pending.back();
+    pending.pop_back();
+    for (const winplatform::RegistryValue &value : tree.Values(key)) {
+      if (value.type != REG_SZ) continue;
+      const std::vector<unsigned char> bytes = winplatform::WideToUtf16LeZ(value.text);
+      std::wstring back;
+      if (!winplatform::Utf16LeToWide(bytes.data(), bytes.size(), &back) || back != value.text)
+        Fail("a text value does not survive its UTF-16LE form");
+    }
+    const std::vector<KeyId> &subkeys = tree.Subkeys(key);
+    pending.insert(pending.end(), subkeys.begin(), subkeys.end());
   }
-  for (const KeyNode &subkey : key.subkeys) CheckTextValues(subkey);
 }
 
 }  // namespace
@@ -46,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (!winplatform::ParseRegistryText(written, &reread)) Fail("a written text does not read");
   if (winplatform::FormatRegistryText(reread) != written)
     Fail("a written text does not read back as written");
-  for (const KeyNode &root : tree.roots) CheckTextValues(root);
+  CheckTextValues(tree);
   return 0;
 }
