@@ -1,9 +1,16 @@
 // The reg tool end to end: add, query, delete against a temporary registry.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include "platform/registry/winreg.h"
 
 #include "tests/fixtures/temporary_registry.h"
 
@@ -14,8 +21,10 @@ struct ToolRun {
   std::string output;  // standard output and standard error
 };
 
+// A hang of the tool ends in a failure rather than in a stuck test.
 ToolRun Reg(const std::string &arguments) {
-  std::string command = std::string("'") + REG_TOOL + "' " + arguments + " 2>&1 </dev/null";
+  std::string command =
+      std::string("timeout -s KILL 120 '") + REG_TOOL + "' " + arguments + " 2>&1 </dev/null";
   ToolRun run{-1, ""};
   FILE *pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -103,6 +112,113 @@ TEST(RegTool, RefusesWhatItCannotDo) {
   ToolRun help = Reg("/?");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.output.rfind("Usage:\n", 0), 0u);
+}
+
+// A registry file that cannot be read says why, rather than that a key is
+// missing, and a write leaves it as it was: a folder, a FIFO without a
+// writer (whose open would wait for one), a device that never ends, a file
+// whose key is deeper than the registry allows (which once overflowed the
+// stack).
+TEST(RegTool, SaysWhyTheFileIsNotRead) {
+  TemporaryRegistry registry;
+  const std::string folder = registry.folder() + "/folder", fifo = registry.folder() + "/fifo";
+  const std::string deep = registry.folder() + "/deep.reg";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  {
+    std::ofstream file(deep, std::ios::binary);
+    file << TemporaryRegistry::kHeader << "[HKEY_LOCAL_MACHINE";
+    for (int level = 0; level < 500000; ++level) file << "\\k";
+    file << "]\n";
+  }
+  const std::string malformed = " is malformed and reads as empty.\n";
+  struct Case {
+    std::string path;
+    std::string queryAnswer, addAnswer;  // after "ERROR: The registry file PATH"
+  } cases[] = {
+      {folder, " is a folder, not a file.\n", " is a folder, not a file.\n"},
+      {fifo, " is not a regular file (a FIFO, a device or a socket); it is not read.\n",
+       " is not a regular file (a FIFO, a device or a socket); it is not read.\n"},
+      {"/dev/zero", " is not a regular file (a FIFO, a device or a socket); it is not read.\n",
+       ""},
+      {deep, malformed, " is malformed; correct or remove it.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    setenv("SCRIVANT_REGISTRY_FILE", c.path.c_str(), 1);
+    const std::string file = "ERROR: The registry file " + c.path;
+    const std::string queryAnswer =
+        c.queryAnswer == malformed ? kNotFound + file.substr(7) + malformed : file + c.queryAnswer;
+    ToolRun query = Reg("query 'HKLM\\SoftWare'");
+    EXPECT_EQ(query.exitCode, 1);
+    EXPECT_EQ(query.output, queryAnswer);
+    if (c.addAnswer.empty()) continue;  // not ours to write beside
+    struct stat before, after;
+    ASSERT_EQ(lstat(c.path.c_str(), &before), 0);
+    ToolRun add = Reg("add 'HKLM\\SoftWare' /v n /d 1 /f");
+    EXPECT_EQ(add.exitCode, 1);
+    EXPECT_EQ(add.output, file + c.addAnswer);
+    ASSERT_EQ(lstat(c.path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+}
+
+// Forty writers at once, each adding a value of its own, into a file big
+// enough that their reads, changes and renames overlap: every value is kept,
+// and a reader finds the file whole at every moment.
+TEST(RegTool, ConcurrentWritersKeepEveryUpdate) {
+  TemporaryRegistry registry;
+  std::string text = std::string(TemporaryRegistry::kHeader) +
+                     "[HKEY_CURRENT_USER\\Base]\n\"Marker\"=dword:00000001\n\n";
+  for (int i = 0; i < 2000; ++i)
+    text += "[HKEY_CURRENT_USER\\Base\\Key" + std::to_string(i) + "]\n\"Name\"=\"value\"\n\n";
+  registry.Write(text);
+
+  constexpr int kWriters = 40;
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<pid_t> writers;
+  for (int i = 0; i < kWriters; ++i) {
+    std::string name = "Value" + std::to_string(i), data = std::to_string(i);
+    std::vector<std::string> arguments = {
+        REG_TOOL, "add", "HKCU\\Shared", "/v", name, "/t", "REG_DWORD", "/d", data, "/f"};
+    std::vector<char *> argv;
+    for (std::string &argument : arguments) argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, REG_TOOL, &quiet, nullptr, argv.data(), environ), 0);
+    writers.push_back(pid);
+  }
+  posix_spawn_file_actions_destroy(&quiet);
+
+  int running = kWriters, failed = 0;
+  while (running > 0) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Base", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD number = 0, size = sizeof number;
+    EXPECT_EQ(RegQueryValueExW(key, L"Marker", nullptr, nullptr,
+                               reinterpret_cast<BYTE *>(&number), &size),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    int status;
+    for (pid_t &pid : writers) {
+      if (pid == 0 || waitpid(pid, &status, WNOHANG) != pid) continue;
+      pid = 0;
+      --running;
+      failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+  }
+  EXPECT_EQ(failed, 0);
+  for (int i = 0; i < kWriters; ++i) {
+    std::string name = "Value" + std::to_string(i);
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "REG_DWORD    0x%x\n", i);
+    EXPECT_NE(Reg("query 'HKCU\\Shared' /v " + name).output.find(expected), std::string::npos)
+        << name;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // query rules and data bytes, malformed, missing and empty files, writes read
 // back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,15 @@ const std::string kSample =
     "@=\"default\"\r\n"
     "\r\n"
     "[HKEY_CLASSES_ROOT\\CLSID]\r\n";
+
+template <typename Text>
+Text Repeat(const Text &part, size_t times) {
+  Text whole;
+  for (size_t i = 0; i < times; ++i) whole += part;
+  return whole;
+}
+
+std::string Repeat(const char *part, size_t times) { return Repeat(std::string(part), times); }
 
 struct Read {
   LSTATUS status = ERROR_SUCCESS;
@@ -172,6 +183,10 @@ TEST(Registry, MalformedFileReadsAsEmpty) {
       {"stray line", header + section + "DumpMsg=1\n"},
       {"invalid UTF-8", header + section + "\"Path\"=\"\xC3\x28\"\n"},
       {"NUL byte", header + section + std::string("\"Path\"=\"a\0b\"\n", 12)},
+      {"key 513 levels deep", header + "[HKEY_LOCAL_MACHINE" + Repeat("\\k", 513) + "]\n" + section},
+      {"key name of 256 characters", header + "[HKEY_LOCAL_MACHINE\\" + std::string(256, 'k') + "]\n" + section},
+      {"value name of 16384 characters",
+       header + section + "\"" + std::string(16384, 'v') + "\"=dword:00000001\n"},
   };
   TemporaryRegistry registry;
   for (const Case &c : cases) {
@@ -282,6 +297,108 @@ TEST(Registry, WritesReadBack) {
   RegCloseKey(key);
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SoftWare", 0, KEY_READ, &key), ERROR_SUCCESS);
   RegCloseKey(key);
+}
+
+// Windows' limits, which a file past them breaks (above): key names of 255
+// characters, 512 levels below the root, value names of 16 383 characters.
+// The API writes up to them, and what it writes reads back.
+TEST(Registry, WritesUpToWindowsLimitsAndNoFurther) {
+  const std::wstring longestKey(255, L'k'), longestValue(16383, L'v');
+  const std::wstring deepest = Repeat(std::wstring(L"d\\"), 512);
+  struct Case {
+    const char *what;
+    std::wstring subkey, valueName;
+    LSTATUS status;
+  } cases[] = {
+      {"longest key name", longestKey, L"n", ERROR_SUCCESS},
+      {"key name too long", longestKey + L"k", L"n", ERROR_INVALID_PARAMETER},
+      {"deepest key", deepest, L"n", ERROR_SUCCESS},
+      {"key too deep", deepest + L"d", L"n", ERROR_INVALID_PARAMETER},
+      {"longest value name", L"x", longestValue, ERROR_SUCCESS},
+      {"value name too long", L"x", longestValue + L"v", ERROR_INVALID_PARAMETER},
+  };
+  TemporaryRegistry registry;
+  const std::vector<BYTE> number = Dword(7);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    HKEY key = nullptr;
+    LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, c.subkey.c_str(), 0, nullptr, 0,
+                                     KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (status == ERROR_SUCCESS) {
+      status = RegSetValueExW(key, c.valueName.c_str(), 0, REG_DWORD, number.data(), 4);
+      RegCloseKey(key);
+    }
+    EXPECT_EQ(status, c.status);
+  }
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Read read = ReadValue(HKEY_CURRENT_USER, c.subkey.c_str(), c.valueName.c_str());
+    if (c.status == ERROR_SUCCESS)
+      ExpectValue(read, REG_DWORD, number);
+    else
+      EXPECT_NE(read.status, ERROR_SUCCESS);
+  }
+}
+
+// The file is parsed again only when it changed, and every change shows,
+// however soon it follows the last read: a rewrite in place of the same
+// size, a file renamed over it, another file named.
+TEST(Registry, SeesEveryChangeOfTheFile) {
+  TemporaryRegistry registry;
+  const std::string section = "[HKEY_LOCAL_MACHINE\\SoftWare\\Vandrel\\Tintara6]\n";
+  auto file = [&](DWORD number) {
+    char line[64];
+    std::snprintf(line, sizeof line, "\"DumpMsg\"=dword:%08x\n", static_cast<unsigned>(number));
+    return TemporaryRegistry::kHeader + section + line;
+  };
+  for (DWORD number = 1; number <= 4; ++number) {
+    registry.Write(file(number));
+    ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kKey, L"DumpMsg"), REG_DWORD, Dword(number));
+  }
+  const std::string renamed = registry.folder() + "/renamed.reg";
+  {
+    TemporaryRegistry other;
+    other.Write(file(5));
+    ASSERT_EQ(std::rename(other.path().c_str(), renamed.c_str()), 0);
+  }
+  ASSERT_EQ(std::rename(renamed.c_str(), registry.path().c_str()), 0);
+  ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kKey, L"DumpMsg"), REG_DWORD, Dword(5));
+  {
+    TemporaryRegistry other;
+    other.Write(file(6));
+    ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kKey, L"DumpMsg"), REG_DWORD, Dword(6));
+  }
+  ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kKey, L"DumpMsg"), REG_DWORD, Dword(5));
+}
+
+// Only a regular file is read, and none of these is opened for long: a
+// folder, a FIFO without a writer (whose open would wait for one), a device
+// that never ends. Each reads as an empty registry, and a write leaves it as
+// it was.
+TEST(Registry, ReadsOnlyARegularFile) {
+  TemporaryRegistry registry;
+  const std::string folder = registry.folder() + "/folder", fifo = registry.folder() + "/fifo";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  struct Case {
+    std::string path;
+    mode_t type;
+  } cases[] = {{folder, S_IFDIR}, {fifo, S_IFIFO}, {"/dev/zero", S_IFCHR}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    setenv("SCRIVANT_REGISTRY_FILE", c.path.c_str(), 1);
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    if (c.type == S_IFCHR) continue;  // not ours to write beside
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              nullptr),
+              ERROR_ACCESS_DENIED);
+    struct stat info;
+    ASSERT_EQ(lstat(c.path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, c.type);
+  }
 }
 
 }  // namespace
