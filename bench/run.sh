@@ -3,7 +3,7 @@
 # query from Python and the image-loading benchmark, against a build tree:
 #   bench/run.sh BUILD_DIR [--rounds N] [--instructions] ...
 # The options after BUILD_DIR go to bench/call_cost.py (--help lists them).
-# bench/image_loading.py takes none.
+# bench/image_loading.py and bench/registry_reads.py take none.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -40,3 +40,8 @@ PYTHONDONTWRITEBYTECODE=1 \
 SCRIVANT_REGISTRY_FILE="$registry" \
 BENCH_BIN="$build/bin" \
   "$python" "$here/image_loading.py"
+
+echo
+PYTHONPATH="$build/python" \
+PYTHONDONTWRITEBYTECODE=1 \
+  "$python" "$here/registry_reads.py"

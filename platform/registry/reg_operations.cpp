@@ -75,9 +75,9 @@ std::string StatusMessage(LSTATUS status) {
       return "The registry file " + RegistryFilePath() + " is malformed; correct or remove it.";
     case ERROR_INVALID_PARAMETER:
       return "The registry cannot hold this name or data: no line breaks, key names of at most " +
-             std::to_string(kLongestKeyName) + " characters and " +
-             std::to_string(kDeepestKey) + " levels, value names of at most " +
-             std::to_string(kLongestValueName) + " characters.";
+             std::to_string(kLongestKeyName) + " characters and " + std::to_string(kDeepestKey) +
+             " levels, value names of at most " + std::to_string(kLongestValueName) +
+             " characters.";
     default:
       return "The registry operation failed with error " + std::to_string(status) + ".";
   }

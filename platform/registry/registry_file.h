@@ -17,8 +17,7 @@ enum class RegistryFileState { Read, Missing, Malformed, Unreadable, Folder, Not
 // blocking (a FIFO or a device is never opened for long, nor read), and
 // the file's status as it was read. Read, Missing, Unreadable, Folder or
 // NotAFile.
-RegistryFileState ReadRegistryBytes(const std::string &path, std::string *bytes,
-                                    struct stat *info);
+RegistryFileState ReadRegistryBytes(const std::string &path, std::string *bytes, struct stat *info);
 
 // Fills *tree (which starts empty) from the file; it stays empty unless the
 // file was read.

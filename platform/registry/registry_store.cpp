@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/registry/registry_file.h"
 #include "platform/registry/registry_location.h"
@@ -44,13 +47,32 @@ bool StampedWellBefore(const FileVersion &version, const timespec &readStart) {
   return latest.tv_sec + kStampSlackSeconds < readStart.tv_sec;
 }
 
-// The last file parsed: its path, version, bytes and tree.
+// A file parsed: its version, bytes and tree.
 struct ParsedFile {
-  std::string path;
   FileVersion version;
   bool versionTrusted = false;
   std::string bytes;
   std::shared_ptr<const RegistryTree> tree;
+};
+
+// The files parsed last, by path: a process reads one, a test or a
+// benchmark may take turns between a few.
+class ParsedFiles {
+ public:
+  ParsedFile &For(const std::string &path) {
+    auto it = std::find_if(files_.begin(), files_.end(),
+                           [&](const auto &file) { return file.first == path; });
+    if (it == files_.end()) {
+      if (files_.size() == kKept) files_.pop_back();
+      it = files_.emplace(files_.begin(), path, ParsedFile{});
+    }
+    std::rotate(files_.begin(), it, it + 1);  // the latest first
+    return files_.front().second;
+  }
+
+ private:
+  static constexpr size_t kKept = 4;
+  std::vector<std::pair<std::string, ParsedFile>> files_;
 };
 
 const std::shared_ptr<const RegistryTree> &EmptyRegistry() {
@@ -67,28 +89,25 @@ std::shared_ptr<const RegistryTree> Parse(const std::string &bytes) {
 
 std::shared_ptr<const RegistryTree> ReadRegistry() {
   static std::mutex *guard = new std::mutex;
-  static ParsedFile *last = new ParsedFile;
+  static ParsedFiles *parsed = new ParsedFiles;
   const std::string path = RegistryFilePath();
   struct stat info;
   if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return EmptyRegistry();
 
   std::lock_guard<std::mutex> lock(*guard);
-  if (last->versionTrusted && last->path == path && last->version == FileVersion::Of(info))
-    return last->tree;
+  ParsedFile &last = parsed->For(path);
+  if (last.versionTrusted && last.version == FileVersion::Of(info)) return last.tree;
   timespec readStart;
   ::clock_gettime(CLOCK_REALTIME, &readStart);
   std::string bytes;
   if (ReadRegistryBytes(path, &bytes, &info) != RegistryFileState::Read) return EmptyRegistry();
-  const FileVersion version = FileVersion::Of(info);
-  const bool same = last->tree && last->path == path && last->bytes == bytes;
-  if (!same) {
-    last->tree = Parse(bytes);
-    last->path = path;
-    last->bytes = std::move(bytes);
+  if (!last.tree || last.bytes != bytes) {
+    last.tree = Parse(bytes);
+    last.bytes = std::move(bytes);
   }
-  last->version = version;
-  last->versionTrusted = StampedWellBefore(version, readStart);
-  return last->tree;
+  last.version = FileVersion::Of(info);
+  last.versionTrusted = StampedWellBefore(last.version, readStart);
+  return last.tree;
 }
 
 LSTATUS UpdateRegistry(const std::function<LSTATUS(RegistryTree &)> &edit) {
@@ -98,8 +117,7 @@ LSTATUS UpdateRegistry(const std::function<LSTATUS(RegistryTree &)> &edit) {
   // Without the right to make the lock file there is none to write the file
   // either; an edit that changes nothing still succeeds, as before locking.
   RegistryWriteLock lock(path);
-  if (lock.status() != ERROR_SUCCESS && lock.status() != ERROR_ACCESS_DENIED)
-    return lock.status();
+  if (lock.status() != ERROR_SUCCESS && lock.status() != ERROR_ACCESS_DENIED) return lock.status();
   RegistryTree tree;
   switch (LoadRegistryFile(path, &tree)) {
     case RegistryFileState::Malformed:

@@ -190,7 +190,8 @@ bool ParseRegistryText(std::string_view text, RegistryTree *tree) {
 std::string FormatRegistryText(const RegistryTree &tree) {
   std::wstring text(kHeader);
   text.append(L"\n\n");
-  for (const RootKeyName &root : kRootKeyNames) AppendKeys(tree, RegistryTree::Root(root.root), &text);
+  for (const RootKeyName &root : kRootKeyNames)
+    AppendKeys(tree, RegistryTree::Root(root.root), &text);
   return WideToUtf8(text);
 }
 

@@ -80,9 +80,8 @@ extern "C" LSTATUS RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD d
 
 extern "C" LSTATUS RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
   return EditKey(hKey, [&](RegistryTree &tree, KeyId key) {
-    return tree.RemoveValue(key, lpValueName != nullptr ? lpValueName : L"")
-               ? ERROR_SUCCESS
-               : ERROR_FILE_NOT_FOUND;
+    return tree.RemoveValue(key, lpValueName != nullptr ? lpValueName : L"") ? ERROR_SUCCESS
+                                                                             : ERROR_FILE_NOT_FOUND;
   });
 }
 

@@ -1,13 +1,16 @@
 // Registry stand-in: a text file in the .reg export format ("Windows Registry
 // Editor Version 5.00"), named by the SCRIVANT_REGISTRY_FILE environment
 // variable, by default /etc/scrivant/registry.reg. Key paths and value names
-// match without regard to case. A missing, empty or malformed file reads as
-// an empty registry. Writes replace the file atomically (temporary file and
-// rename). Every call reads the file again: an open key names a path, it
-// holds no snapshot. Only REG_SZ and REG_DWORD values can be stored. Their
-// data is what Windows holds: a REG_DWORD's four bytes, least significant
-// first, and a REG_SZ's UTF-16LE units with a terminating zero unit (not
-// wchar_t units, which are 32 bits here).
+// match without regard to case. A missing, empty or malformed file, or one
+// that is not a regular file, reads as an empty registry. Writes take a lock
+// file beside the file and replace it atomically (temporary file and
+// rename). Every call sees the file as it is now (an open key names a path,
+// it holds no snapshot); it is parsed again only when it changed. Key names
+// of up to 255 characters, 512 levels deep, and value names of up to 16 383
+// characters are held, as on Windows. Only REG_SZ and REG_DWORD values can
+// be stored. Their data is what Windows holds: a REG_DWORD's four bytes,
+// least significant first, and a REG_SZ's UTF-16LE units with a terminating
+// zero unit (not wchar_t units, which are 32 bits here).
 #pragma once
 
 #include "platform/types/wintypes.h"

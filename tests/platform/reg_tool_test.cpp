@@ -1,6 +1,6 @@
 // The reg tool end to end: add, query, delete against a temporary registry.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/registry/winreg.h"
-
 #include "tests/fixtures/temporary_registry.h"
 
 namespace {
@@ -139,8 +138,7 @@ TEST(RegTool, SaysWhyTheFileIsNotRead) {
       {folder, " is a folder, not a file.\n", " is a folder, not a file.\n"},
       {fifo, " is not a regular file (a FIFO, a device or a socket); it is not read.\n",
        " is not a regular file (a FIFO, a device or a socket); it is not read.\n"},
-      {"/dev/zero", " is not a regular file (a FIFO, a device or a socket); it is not read.\n",
-       ""},
+      {"/dev/zero", " is not a regular file (a FIFO, a device or a socket); it is not read.\n", ""},
       {deep, malformed, " is malformed; correct or remove it.\n"},
   };
   for (const Case &c : cases) {
@@ -183,8 +181,8 @@ TEST(RegTool, ConcurrentWritersKeepEveryUpdate) {
   std::vector<pid_t> writers;
   for (int i = 0; i < kWriters; ++i) {
     std::string name = "Value" + std::to_string(i), data = std::to_string(i);
-    std::vector<std::string> arguments = {
-        REG_TOOL, "add", "HKCU\\Shared", "/v", name, "/t", "REG_DWORD", "/d", data, "/f"};
+    std::vector<std::string> arguments = {REG_TOOL, "add",       "HKCU\\Shared", "/v", name,
+                                          "/t",     "REG_DWORD", "/d",           data, "/f"};
     std::vector<char *> argv;
     for (std::string &argument : arguments) argv.push_back(&argument[0]);
     argv.push_back(nullptr);
@@ -199,8 +197,8 @@ TEST(RegTool, ConcurrentWritersKeepEveryUpdate) {
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Base", 0, KEY_READ, &key), ERROR_SUCCESS);
     DWORD number = 0, size = sizeof number;
-    EXPECT_EQ(RegQueryValueExW(key, L"Marker", nullptr, nullptr,
-                               reinterpret_cast<BYTE *>(&number), &size),
+    EXPECT_EQ(RegQueryValueExW(key, L"Marker", nullptr, nullptr, reinterpret_cast<BYTE *>(&number),
+                               &size),
               ERROR_SUCCESS);
     RegCloseKey(key);
     int status;

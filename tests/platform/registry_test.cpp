@@ -183,8 +183,10 @@ TEST(Registry, MalformedFileReadsAsEmpty) {
       {"stray line", header + section + "DumpMsg=1\n"},
       {"invalid UTF-8", header + section + "\"Path\"=\"\xC3\x28\"\n"},
       {"NUL byte", header + section + std::string("\"Path\"=\"a\0b\"\n", 12)},
-      {"key 513 levels deep", header + "[HKEY_LOCAL_MACHINE" + Repeat("\\k", 513) + "]\n" + section},
-      {"key name of 256 characters", header + "[HKEY_LOCAL_MACHINE\\" + std::string(256, 'k') + "]\n" + section},
+      {"key 513 levels deep",
+       header + "[HKEY_LOCAL_MACHINE" + Repeat("\\k", 513) + "]\n" + section},
+      {"key name of 256 characters",
+       header + "[HKEY_LOCAL_MACHINE\\" + std::string(256, 'k') + "]\n" + section},
       {"value name of 16384 characters",
        header + section + "\"" + std::string(16384, 'v') + "\"=dword:00000001\n"},
   };
@@ -392,9 +394,9 @@ TEST(Registry, ReadsOnlyARegularFile) {
     RegCloseKey(key);
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
     if (c.type == S_IFCHR) continue;  // not ours to write beside
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                              nullptr),
-              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+        ERROR_ACCESS_DENIED);
     struct stat info;
     ASSERT_EQ(lstat(c.path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & S_IFMT, c.type);
