@@ -69,7 +69,7 @@ bool WriteAll(int fd, const std::string &data) {
 RegistryFileState NotRegularState(const std::string &path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? RegistryFileState::Folder
-                                                                     : RegistryFileState::NotAFile;
+                                                                   : RegistryFileState::NotAFile;
 }
 
 }  // namespace
@@ -113,25 +113,48 @@ LSTATUS SaveRegistryFile(const std::string &path, const RegistryTree &tree) {
   return error;
 }
 
-RegistryWriteLock::RegistryWriteLock(const std::string &path) {
-  fd_ = OpenRegularFile((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
-  if (fd_ < 0) {
-    status_ = ErrorFromErrno(errno);
-    return;
-  }
-  // An open file description's lock: it excludes other threads of this
-  // process as well as other processes, and goes when the descriptor closes.
+namespace {
+
+// Waits for the write lock of fd's open file description on the whole file:
+// it excludes other descriptors of this process as well as other processes,
+// and goes when the descriptor closes.
+bool LockWholeFile(int fd) {
   struct flock whole = {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   int locked;
   do {
-    locked = ::fcntl(fd_, F_OFD_SETLKW, &whole);
+    locked = ::fcntl(fd, F_OFD_SETLKW, &whole);
   } while (locked != 0 && errno == EINTR);
-  status_ = locked == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
+  return locked == 0;
+}
+
+bool IsStillNamed(int fd, const std::string &path) {
+  struct stat open, named;
+  return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+RegistryWriteLock::RegistryWriteLock(const std::string &path) : lockPath_(path + ".lock") {
+  for (;;) {
+    fd_ = OpenRegularFile(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
+    if (fd_ < 0 || !LockWholeFile(fd_)) break;
+    // The holder before removes the file as it lets go: a lock on a file
+    // that is gone guards nothing, so it is taken again on the one there now.
+    if (IsStillNamed(fd_, lockPath_)) {
+      status_ = ERROR_SUCCESS;
+      return;
+    }
+    ::close(fd_);
+  }
+  status_ = ErrorFromErrno(errno);
+  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
 }
 
 RegistryWriteLock::~RegistryWriteLock() {
+  if (status_ == ERROR_SUCCESS) ::unlink(lockPath_.c_str());
   if (fd_ >= 0) ::close(fd_);
 }
 

@@ -29,9 +29,9 @@ RegistryFileState LoadRegistryFile(const std::string &path, RegistryTree *tree);
 LSTATUS SaveRegistryFile(const std::string &path, const RegistryTree &tree);
 
 // An exclusive lock of the registry file at path among the writers of every
-// process: a write lock on the lock file beside it (path + ".lock", created
-// when missing and left in place). Held for the holder's lifetime; readers
-// take none, the rename keeps what they read whole.
+// process: a write lock on the lock file beside it (path + ".lock"), which
+// is there while a writer holds or waits for it. Held for the holder's
+// lifetime; readers take none, the rename keeps what they read whole.
 class RegistryWriteLock {
  public:
   explicit RegistryWriteLock(const std::string &path);
@@ -43,8 +43,9 @@ class RegistryWriteLock {
   LSTATUS status() const { return status_; }
 
  private:
+  std::string lockPath_;
   int fd_ = -1;
-  LSTATUS status_;
+  LSTATUS status_ = ERROR_WRITE_FAULT;
 };
 
 }  // namespace winplatform

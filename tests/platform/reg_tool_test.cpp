@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -164,7 +165,8 @@ TEST(RegTool, SaysWhyTheFileIsNotRead) {
 
 // Forty writers at once, each adding a value of its own, into a file big
 // enough that their reads, changes and renames overlap: every value is kept,
-// and a reader finds the file whole at every moment.
+// a reader finds the file whole at every moment, and the lock file goes with
+// the last writer.
 TEST(RegTool, ConcurrentWritersKeepEveryUpdate) {
   TemporaryRegistry registry;
   std::string text = std::string(TemporaryRegistry::kHeader) +
@@ -210,6 +212,8 @@ TEST(RegTool, ConcurrentWritersKeepEveryUpdate) {
     }
   }
   EXPECT_EQ(failed, 0);
+  struct stat lockFile;
+  EXPECT_NE(lstat((registry.path() + ".lock").c_str(), &lockFile), 0) << "the lock file stayed";
   for (int i = 0; i < kWriters; ++i) {
     std::string name = "Value" + std::to_string(i);
     char expected[32];
@@ -217,6 +221,22 @@ TEST(RegTool, ConcurrentWritersKeepEveryUpdate) {
     EXPECT_NE(Reg("query 'HKCU\\Shared' /v " + name).output.find(expected), std::string::npos)
         << name;
   }
+}
+
+// The build tree's registry file is a text file like any the tool writes:
+// its last line ends with a line feed, and it registers the engine.
+TEST(RegTool, ReadsTheBuildTreesRegistryFile) {
+  std::ifstream file(BUILD_REGISTRY_FILE, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\n');
+  TemporaryRegistry registry;
+  setenv("SCRIVANT_REGISTRY_FILE", BUILD_REGISTRY_FILE, 1);
+  ToolRun query =
+      Reg("query 'HKCR\\CLSID\\{5C858487-D7C2-4EA5-906F-7F3E53ABDB08}\\InprocServer32' /ve");
+  EXPECT_EQ(query.exitCode, 0);
+  EXPECT_NE(query.output.find("(Default)    REG_SZ    lib/libdrawengine.so\n"), std::string::npos)
+      << query.output;
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 """The diagnostics switch as people set it: with the reg tool, the way they
-do on Windows, then a Scrivant object constructed afterwards obeys it."""
+do on Windows, then a Scrivant object constructed afterwards obeys it; and
+a registry file that cannot be read leaves every switch off."""
 import os
+import shutil
 import subprocess
+import sys
+import tempfile
+import threading
 import unittest
 
 import Scrivant
@@ -41,6 +46,46 @@ class RegToolSwitchTest(EngineTestCase):
                     view = Scrivant.Scrivant()
                     del view
             self.assertEqual(output.lines(), expected, args)
+
+
+def construct_with_registry(path):
+    """A new interpreter constructs a Scrivant with the registry file at path;
+    one that has not finished within a minute is killed. Returns (exit code,
+    stdout, stderr)."""
+    environment = dict(os.environ, SCRIVANT_REGISTRY_FILE=path)
+    process = subprocess.Popen(
+        [sys.executable, "-c", "import Host, Scrivant\nHost.CoInitialize()\n"
+                               "view = Scrivant.Scrivant()\nprint 'constructed'"],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
+    watchdog = threading.Timer(60, process.kill)
+    watchdog.start()
+    try:
+        output, errors = process.communicate()
+    finally:
+        watchdog.cancel()
+    return process.returncode, output, errors
+
+
+class UnreadableRegistryFileTest(unittest.TestCase):
+    """Whatever stands at the registry file's path, a construction finishes
+    and reads an empty registry: a folder, a FIFO without a writer (whose
+    open once waited, the interpreter lock held), a key deeper than the
+    registry allows (whose tree once overflowed the stack as it went)."""
+
+    def test_construction_reads_an_empty_registry(self):
+        folder = tempfile.mkdtemp(prefix="scrivant-test-")
+        try:
+            fifo = os.path.join(folder, "fifo")
+            os.mkfifo(fifo)
+            deep = os.path.join(folder, "deep.reg")
+            with open(deep, "w") as registry:
+                registry.write("Windows Registry Editor Version 5.00\n\n[%s%s]\n"
+                               % (DIAG_KEY.replace("HKLM", "HKEY_LOCAL_MACHINE"),
+                                  "\\k" * 500000))
+            for path in (folder, fifo, deep):
+                self.assertEqual(construct_with_registry(path), (0, "constructed\n", ""), path)
+        finally:
+            shutil.rmtree(folder)
 
 
 if __name__ == "__main__":

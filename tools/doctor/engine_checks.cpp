@@ -122,6 +122,12 @@ bool CheckRegistryFile(Report &report, Findings &found) {
       return report.Fail(
           "it cannot be read: the registry is empty",
           {"Make it readable, or point SCRIVANT_REGISTRY_FILE at a file you can read."});
+    case winplatform::RegistryFileState::Folder:
+    case winplatform::RegistryFileState::NotAFile:
+      return report.Fail(
+          "it is not a regular file (a folder, FIFO, device or socket), so it is not read: "
+          "the registry is empty",
+          RegisterOwnEngine(found));
     default:
       return report.Fail(
           "it is not a registry file (its first line must be \"Windows Registry "
