@@ -6,7 +6,8 @@
 //   point_list(count, width)  a list of count (x, y, 255) tuples, x and y
 //                             running over rows of width, built directly:
 //                             the list at its size, each tuple filled in
-//                             place, 255 the interpreter's shared small int.
+//                             place, 255 the interpreter's shared small int,
+//                             the tuples not tracked by the cyclic collector.
 #include <Python.h>
 
 #include <cstddef>
@@ -54,6 +55,7 @@ PyObject *PointList(PyObject *, PyObject *args) {
     PyTuple_SET_ITEM(item, 0, x);
     PyTuple_SET_ITEM(item, 1, y);
     PyTuple_SET_ITEM(item, 2, PyInt_FromLong(255));  // shared: cannot fail
+    PyObject_GC_UnTrack(item);  // as the module's tuples of ints
     PyList_SET_ITEM(list, i, item);
   }
   return list;

@@ -8,9 +8,11 @@ engine_bench), against its two floors, measured in the same process:
 - a list of as many (x, y, value) tuples as the call returns, built directly
   (_MaskFloor.point_list), the least the interpreter takes to make it.
 
-Prints the median and minimum of each, then the engine's share of the call
-(the call less the list floor) over the pass floor, goal at most 2, and the
-whole call over the sum of the floors. Run by bench/run.sh with
+Ten runs, each of which measures the three in turn, round by round, and
+prints their medians, the engine's share of the call (the call less the list
+floor) over the pass floor, goal at most 2, and the whole call over the sum
+of the floors, goal at most 1.5 in every run; then the minimum, median and
+maximum of both ratios over the runs. Run by bench/run.sh with
 SCRIVANT_REGISTRY_FILE naming build/registry.reg and the build tree's
 python/ and bench/ folders on PYTHONPATH.
 """
@@ -22,6 +24,7 @@ import Scrivant
 import _MaskFloor
 
 SIDE = 4096
+RUNS = 10
 ROUNDS = int(sys.argv[1]) if len(sys.argv) > 1 else 15
 PER_ROUND = 3
 
@@ -52,19 +55,22 @@ def ellipse_mask(side, margin):
     return str(mask)
 
 
-def measure(step):
-    seconds = []
+def measure(steps):
+    """The median seconds of each step, the steps taking turns in every round
+    so that a change in the machine's load slows them alike."""
+    seconds = [[] for _ in steps]
     for _ in range(ROUNDS):
-        start = timeit.default_timer()
-        for _ in range(PER_ROUND):
-            step()
-        seconds.append((timeit.default_timer() - start) / PER_ROUND)
-    seconds.sort()
-    return seconds[len(seconds) // 2], seconds[0]
+        for step, samples in zip(steps, seconds):
+            start = timeit.default_timer()
+            for _ in range(PER_ROUND):
+                step()
+            samples.append((timeit.default_timer() - start) / PER_ROUND)
+    return [sorted(samples)[len(samples) // 2] for samples in seconds]
 
 
-def row(label, timing):
-    print("  %-46s %10.1f us %10.1f us" % (label, timing[0] * 1e6, timing[1] * 1e6))
+def spread(values):
+    ordered = sorted(values)
+    return ordered[0], ordered[len(ordered) // 2], ordered[-1]
 
 
 def main():
@@ -78,18 +84,24 @@ def main():
         sys.exit("mask_points: no points; is the draw engine of the build tree registered?")
     count = len(points)
     del points
-    call = measure(lambda: view.UpdateSelectionMask(mask, 1.0, whole, whole + (0.5,), 0, 0,
-                                                    SIDE, SIDE))
-    floor = measure(lambda: _MaskFloor.mask_pass(data, 127))
-    built = measure(lambda: _MaskFloor.point_list(count, SIDE))
-    print("Mask point query from Python on a %d x %d mask (%d points; median, minimum)" %
-          (SIDE, SIDE, count))
-    row("UpdateSelectionMask, both passes and the list", call)
-    row("floor: one plain pass over the bytes", floor)
-    row("floor: the list of tuples, built directly", built)
-    print("  (call - list floor) / pass floor: %.2f (goal: at most 2)" %
-          ((call[0] - built[0]) / floor[0]))
-    print("  call / (pass floor + list floor): %.2f" % (call[0] / (floor[0] + built[0])))
+    print("Mask point query from Python on a %d x %d mask (%d points), %d runs of %d rounds"
+          % (SIDE, SIDE, count, RUNS, ROUNDS))
+    print("  %-4s %14s %14s %14s %14s %14s" % ("run", "call", "pass floor", "list floor",
+                                              "engine share", "call / floors"))
+    shares, wholes = [], []
+    for run in range(RUNS):
+        call, floor, built = measure([
+            lambda: view.UpdateSelectionMask(mask, 1.0, whole, whole + (0.5,), 0, 0, SIDE, SIDE),
+            lambda: _MaskFloor.mask_pass(data, 127),
+            lambda: _MaskFloor.point_list(count, SIDE)])
+        shares.append((call - built) / floor)
+        wholes.append(call / (floor + built))
+        print("  %-4d %11.1f us %11.1f us %11.1f us %14.2f %14.2f"
+              % (run + 1, call * 1e6, floor * 1e6, built * 1e6, shares[-1], wholes[-1]))
+    print("  (call - list floor) / pass floor: min %.2f, median %.2f, max %.2f "
+          "(goal: at most 2)" % spread(shares))
+    print("  call / (pass floor + list floor): min %.2f, median %.2f, max %.2f "
+          "(goal: at most 1.5 in every run)" % spread(wholes))
     view.Uninitialize()
 
 

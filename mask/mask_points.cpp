@@ -1,9 +1,11 @@
 // TransformMaskPoints: mask points transformed by the engine, clipped to a
 // rectangle.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "mask/int_tuple.h"
 #include "mask/list_items.h"
 #include "mask/point_query.h"
 #include "scrivant/engine_call.h"
@@ -68,13 +70,23 @@ PyObject *Scrivant::TransformMaskPoints(PyObject *list, double dValue, int limit
     });
   });
   if (!called) Py_RETURN_NONE;  // uninitialised while the points were read
-  PyRef result(PyList_New(0));
-  if (!result) return nullptr;
+  std::vector<std::array<int, 3>> squares;
+  squares.reserve(points.size());
   for (const MaskPoint &point : points) {
-    int square[3];
-    if (!ClipSquare(point, limitX, limitY, offsetX, offsetY, square)) continue;
-    PyRef item(Py_BuildValue("(iii)", square[0], square[1], square[2]));
-    if (!item || PyList_Append(result.get(), item.get()) < 0) return nullptr;
+    std::array<int, 3> square;
+    if (ClipSquare(point, limitX, limitY, offsetX, offsetY, square.data())) {
+      squares.push_back(square);
+    }
+  }
+  PyRef result(PyList_New(static_cast<Py_ssize_t>(squares.size())));
+  if (!result) return nullptr;
+  Py_ssize_t i = 0;
+  for (const std::array<int, 3> &square : squares) {
+    PyObject *item = IntTriple(PyInt_FromLong(square[0]), PyInt_FromLong(square[1]),
+                               PyInt_FromLong(square[2]));
+    // The list's unfilled items are null, which it can free.
+    if (item == nullptr) return nullptr;
+    PyList_SET_ITEM(result.get(), i++, item);
   }
   return result.release();
 }

@@ -5,6 +5,7 @@
 
 #include "callback/py_ref.h"
 #include "diag/debug_msg.h"
+#include "mask/int_tuple.h"
 #include "mask/point_query.h"
 #include "scrivant/engine_call.h"
 #include "scrivant/image_buffer.h"
@@ -17,7 +18,8 @@ namespace {
 // with the error set when it cannot be built. Built directly, at the
 // interpreter's own speed: the list at its final size, each tuple filled in
 // place. Values (1 to 255 for a mask) are the interpreter's shared small ints,
-// and the points of one row share their y.
+// and the points of one row share their y; the tuples are not tracked by
+// the cyclic collector.
 PyObject *SelectedPointList(const std::vector<MaskPoint> &points) {
   Py_ssize_t selected = 0;
   for (const MaskPoint &point : points) selected += point.value > 0;
@@ -33,18 +35,10 @@ PyObject *SelectedPointList(const std::vector<MaskPoint> &points) {
       if (!y) return nullptr;
       yValue = point.y;
     }
-    PyObject *x = PyInt_FromLong(point.x);
-    PyObject *value = x != nullptr ? PyInt_FromLong(point.value) : nullptr;
-    PyObject *item = value != nullptr ? PyTuple_New(3) : nullptr;
-    if (item == nullptr) {
-      Py_XDECREF(x);
-      Py_XDECREF(value);
-      return nullptr;  // the list's unfilled items are null, which it can free
-    }
     Py_INCREF(y.get());
-    PyTuple_SET_ITEM(item, 0, x);
-    PyTuple_SET_ITEM(item, 1, y.get());
-    PyTuple_SET_ITEM(item, 2, value);
+    PyObject *item = IntTriple(PyInt_FromLong(point.x), y.get(), PyInt_FromLong(point.value));
+    // The list's unfilled items are null, which it can free.
+    if (item == nullptr) return nullptr;
     PyList_SET_ITEM(list.get(), i++, item);
   }
   return list.release();

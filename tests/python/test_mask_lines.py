@@ -1,5 +1,6 @@
 """The irregular line, the transformed mask points and the zigzag line, against
 the recording engine registered for the process."""
+import gc
 import unittest
 
 from scrivant_testing import (ViewTestCase, run_short_of_address_space,
@@ -102,8 +103,9 @@ class TransformMaskPointsTest(ViewTestCase):
     def test_the_two_passes_and_the_points_read(self):
         self.engine.set_points("TransformMaskPoints", [(1, 2, 3), (4, 5, 6)])
         points = [(1, 2, 3), (4, 5), "x"]
-        self.assertEqual(self.checked(self.view.TransformMaskPoints, points, 2.5, 100, 100, 0, 0),
-                         [(1, 2, 3), (4, 5, 6)])
+        result = self.checked(self.view.TransformMaskPoints, points, 2.5, 100, 100, 0, 0)
+        self.assertEqual(result, [(1, 2, 3), (4, 5, 6)])
+        self.assertEqual([gc.is_tracked(point) for point in result], [False, False])
         tail = [[1, 2, 3, 0, 0, 0, 0, 0, 0], 3, 2.5, 100, 100, 0, 0]
         self.assertEqual(self.calls(), [
             ("TransformMaskPoints", [None, 0] + tail),

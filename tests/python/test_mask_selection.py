@@ -1,5 +1,6 @@
 """Bringing a selection mask up to date, and the notices of completed
 updates, against the recording engine registered for the process."""
+import gc
 import sys
 import threading
 import unittest
@@ -72,11 +73,15 @@ class SelectionMaskTest(ViewTestCase):
         self.assertEqual(self.calls(), [("UpdateSelectionMask", self.engine_args())])
 
     def test_only_points_with_a_positive_value_come_back(self):
-        self.engine.set_points("UpdateSelectionMask", [(3, 4, 1), (5, 6, 0), (7, 8, -2)])
-        self.assertEqual(self.update(), [(3, 4, 1)])
+        self.engine.set_points("UpdateSelectionMask",
+                               [(3, 4, 1), (5, 6, 0), (7, 8, -2), (9, 4, 255)])
+        points = self.update()
+        self.assertEqual(points, [(3, 4, 1), (9, 4, 255)])
+        # Tuples of ints: nothing for the cyclic collector to walk.
+        self.assertEqual([gc.is_tracked(point) for point in points], [False, False])
         self.assertEqual(self.calls(), [
             ("UpdateSelectionMask", self.engine_args()),
-            ("UpdateSelectionMask", self.engine_args(points=[0] * 9, count=3)),
+            ("UpdateSelectionMask", self.engine_args(points=[0] * 12, count=4)),
         ])
 
     def test_both_forms_and_what_reaches_the_engine(self):
