@@ -55,7 +55,8 @@ PyObject *PointList(PyObject *, PyObject *args) {
     PyTuple_SET_ITEM(item, 0, x);
     PyTuple_SET_ITEM(item, 1, y);
     PyTuple_SET_ITEM(item, 2, PyInt_FromLong(255));  // shared: cannot fail
-    PyObject_GC_UnTrack(item);  // as the module's tuples of ints
+    // Untracked by the cyclic collector, as the module's tuples of ints are.
+    PyObject_GC_UnTrack(item);
     PyList_SET_ITEM(list, i, item);
   }
   return list;

@@ -2,6 +2,7 @@
 
 #include "imaging/bitmap_from_bytes.h"
 #include "imaging/jpeg_decode_for_fit.h"
+#include "imaging/png_fast_path.h"
 
 using BitmapPtr = std::unique_ptr<Gdiplus::Bitmap>;
 
@@ -11,6 +12,9 @@ BitmapPtr DecodeForFit(const char *data, int size, int maxWidth, int maxHeight,
   bool ink = false;
   BitmapPtr decoded = DecodeJpegForFit(data, size, maxWidth, maxHeight, &ink);
   if (decoded || ink) return decoded;
+  PngDecodeResult png = DecodePngForFit(data, size, maxWidth, maxHeight);
+  if (png.verdict == PngVerdict::kRead) return std::move(png.bitmap);
+  if (png.verdict == PngVerdict::kDamaged) return nullptr;
   decoded.reset(BitmapFromBytes(data, size, metafile));
   if (!decoded || decoded->GetType() == Gdiplus::ImageTypeUnknown) return nullptr;
   return decoded;

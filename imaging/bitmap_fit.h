@@ -10,9 +10,11 @@
 // The image of data, decoded for a fit into maxWidth x maxHeight: a JPEG that
 // the fit shrinks by half or more is decoded at a reduced scale that still
 // covers the fitted size, a CMYK or YCCK JPEG by libjpeg-turbo whatever the
-// fit, anything else in full through GDI+. Null when the
-// data does not decode to a raster image (*metafile, when given, then says
-// whether it was a metafile) or its image type is unknown.
+// fit; a PNG by our own reader (stretched as it is decoded when the fit
+// shrinks it by half or more); anything else, and what those decoders leave,
+// in full through GDI+. Null when the data does not decode to a raster image
+// (*metafile, when given, then says whether it was a metafile), is a damaged
+// PNG, or its image type is unknown.
 std::unique_ptr<Gdiplus::Bitmap> DecodeForFit(const char *data, int size, int maxWidth,
                                               int maxHeight, bool *metafile = nullptr);
 

@@ -82,8 +82,8 @@ PyObject *Scrivant::TransformMaskPoints(PyObject *list, double dValue, int limit
   if (!result) return nullptr;
   Py_ssize_t i = 0;
   for (const std::array<int, 3> &square : squares) {
-    PyObject *item = IntTriple(PyInt_FromLong(square[0]), PyInt_FromLong(square[1]),
-                               PyInt_FromLong(square[2]));
+    PyObject *item =
+        IntTriple(PyInt_FromLong(square[0]), PyInt_FromLong(square[1]), PyInt_FromLong(square[2]));
     // The list's unfilled items are null, which it can free.
     if (item == nullptr) return nullptr;
     PyList_SET_ITEM(result.get(), i++, item);

@@ -15,6 +15,7 @@ packages=(
   xvfb xauth                                # the viewer's test (xvfb-run)
   libgdiplus                                # image loading (GDI+)
   libjpeg62-turbo-dev                       # image loading: JPEGs shrunk on load
+  libdeflate-dev                            # image loading: PNGs of our own reader
   python3-pil                               # image files for the tests, the image benchmark
 )
 if [[ "${1:-}" == --fuzz ]]; then
@@ -22,6 +23,7 @@ if [[ "${1:-}" == --fuzz ]]; then
 fi
 if [[ "${1:-}" == --bench ]]; then
   packages+=(python3-opencv libvips-tools)  # the image-loading benchmark's peers
+  packages+=(libspng-dev libpng-dev)        # the PNG decoders beside our own
 fi
 
 missing=()

@@ -18,6 +18,7 @@
 
 #include "imaging/bitmap_fit.h"
 #include "imaging/libjpeg.h"
+#include "tests/imaging/bitmap_pixels.h"
 
 namespace {
 
@@ -132,25 +133,6 @@ BitmapPtr Shrink(const std::string &bytes, int maxWidth, int maxHeight, bool *in
 
 BitmapPtr Decode(const std::string &bytes, int maxWidth, int maxHeight) {
   return DecodeForFit(bytes.data(), static_cast<int>(bytes.size()), maxWidth, maxHeight);
-}
-
-// The 32-bit ARGB pixels of a bitmap, rows from the top.
-std::vector<std::uint32_t> Pixels(Gdiplus::Bitmap &bitmap) {
-  const Size size = {static_cast<int>(bitmap.GetWidth()), static_cast<int>(bitmap.GetHeight())};
-  const Gdiplus::Rect all{0, 0, size.width, size.height};
-  Gdiplus::BitmapData bits{};
-  std::vector<std::uint32_t> pixels;
-  if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead, Gdiplus::PixelFormat32bppARGB, &bits) !=
-      Gdiplus::Ok) {
-    return pixels;
-  }
-  for (int y = 0; y < size.height; ++y) {
-    const auto *row = reinterpret_cast<const std::uint32_t *>(
-        static_cast<const char *>(bits.Scan0) + std::ptrdiff_t{bits.Stride} * y);
-    pixels.insert(pixels.end(), row, row + size.width);
-  }
-  bitmap.UnlockBits(&bits);
-  return pixels;
 }
 
 TEST(DecodeJpegForFit, DecodesAtTheSmallestEighthThatCoversTheFit) {
