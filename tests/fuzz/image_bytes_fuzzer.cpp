@@ -1,6 +1,7 @@
 // Fuzz target: image bytes as g_fnCreateBitmapFromStream decodes them, and
 // as GetBitmapFromImageFile fits them (a JPEG that the fit halves or more
-// shrunk on load, a CMYK or YCCK JPEG decoded by libjpeg-turbo at any fit,
+// shrunk on load, a CMYK or YCCK JPEG decoded by libjpeg-turbo at any fit, a
+// PNG by our own reader, stretched as it is decoded when the fit halves it,
 // anything else decoded in full by GDI+, then stretched; metafiles refused)
 // and locks the fitted pixels that its list is read from. Whatever the bytes,
 // nothing fails badly, a fitted bitmap is never larger than the maximum, and

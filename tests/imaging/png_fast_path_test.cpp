@@ -70,7 +70,10 @@ int PaletteSize(int depth) { return depth == 8 ? 200 : 1 << depth; }
 // and stretched images stay comparable; 16-bit samples carry noise in their
 // low byte, so that how it is dropped shows.
 unsigned Sample(const Kind &kind, int x, int y, int c) {
-  const unsigned noise = (static_cast<unsigned>(x * 73856093 ^ y * 19349663 ^ c * 83492791)) >> 7;
+  const unsigned noise =
+      (static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(y) * 19349663u ^
+       static_cast<unsigned>(c) * 83492791u) >>
+      7;
   const unsigned smooth =
       (255 * x / (kWidth - 1) * (c + 1) + 255 * y / (kHeight - 1) * (3 - c)) / 4;
   const unsigned level = smooth * 247 / 255 + noise % 9;
