@@ -46,8 +46,13 @@ FAMILIES = [
      "l, False, 1.0"),
     ("pointer", "pointer argument (DrawHistogramGraphByStructure)", 0.8,
      "DrawHistogramGraphByStructure", "h"),
+    ("buffer", "char * buffer, 64 bytes (InitBuffer)", 0.8, "InitBuffer", "b, 4, 4"),
 ]
 PROXY_GOAL = 1.0
+# Each binding's own share of a wrapper call, the call less the floor of its
+# calling convention: ours at most half of SWIG's.
+SHARE_GOAL = 0.5
+BUFFER = 64  # bytes of InitBuffer's pixels: 4 x 4 of 4 bytes
 
 
 class Case(object):
@@ -129,7 +134,10 @@ class Setup(object):
         self._check_engine()
         floor_object = self.sides[0].scrivant.this
         self.cases = [Case("floor", "f(p)", dict(f=_CallFloor.call, p=floor_object)),
-                      Case("floor_o", "f(p)", dict(f=_CallFloor.call_o, p=floor_object))]
+                      Case("floor_o", "f(p)", dict(f=_CallFloor.call_o, p=floor_object)),
+                      # InitBuffer's private copy of its pixels, made and wiped
+                      # as the binding does, after a METH_O call's floor.
+                      Case("copy", "f(b)", self.names(f=_CallFloor.copy_and_wipe))]
         for family, _, _, method, arguments in FAMILIES:
             # The interpreter's share of the wrapper rows: the same arguments
             # to a function that looks at none of them.
@@ -148,7 +156,10 @@ class Setup(object):
                                        self.names(s=side.scrivant, h=side.holder)))
 
     def names(self, **names):
-        names.update(c=(255, 1, 2, 3), t=u"Brush", path=self.missing_path, l=LINE_POINTS)
+        # SWIG hands InitBuffer the str's own storage, which the method wipes:
+        # a str of this run's own, never a shared constant.
+        names.update(c=(255, 1, 2, 3), t=u"Brush", path=self.missing_path, l=LINE_POINTS,
+                     b="".join(chr(128) for _ in range(BUFFER)))
         return names
 
     def _check_engine(self):
@@ -201,18 +212,24 @@ def median(values):
 def print_table(setup, figures, unit):
     """figures: case key -> one number. One row per family and way of calling.
 
-    "floor" is what the interpreter alone spends on the wrapper row's call (the
-    same arguments to a METH_VARARGS function that looks at none of them);
-    "over floor" is each binding's own share, the row less the floor of its
-    calling convention (METH_O for SWIG's one-argument functions).
+    Beside the whole-call ratios, for the wrapper rows: each side's floor,
+    what the interpreter alone spends on that call in its calling convention
+    (ours: the same arguments to a METH_VARARGS function that looks at none of
+    them; SWIG: the same for its METH_VARARGS functions, a METH_O function for
+    its one-argument ones), each side's share (the call less its floor), and
+    the ratio of the shares, goal SHARE_GOAL. InitBuffer's share is also given
+    less the private copy of its pixels that our binding makes and wipes.
     """
     sides = setup.sides
+    swig = len(sides) > 1
     header = "%-58s %4s" % ("call (%s)" % unit, "goal")
     for side in sides:
         header += " %9s" % side.label[:9]
         if side.key != "ours":
             header += " %5s" % "ratio"
-    header += " %8s %21s" % ("floor", "over floor: ours, SWIG")
+    header += " %8s" % "floor"
+    if swig:
+        header += " %9s %8s %9s %5s %4s" % ("SWIG's", "share", "SWIG's", "ratio", "goal")
     print header
     for suffix, way in (("", "wrapper"), ("_proxy", "proxy")):
         for family, label, goal, _, arguments in FAMILIES:
@@ -224,13 +241,32 @@ def print_table(setup, figures, unit):
                 line += " %9.1f %5.2f" % (theirs, ours / theirs)
             if not suffix:
                 floor = figures["floor_%s" % family]
-                line += " %8.1f %10.1f" % (floor, ours - floor)
-                if len(sides) > 1:
+                line += " %8.1f" % floor
+                if swig:
                     swig_floor = figures["floor_o"] if not arguments else floor
-                    line += " %10.1f" % (figures["swig_%s" % family] - swig_floor)
+                    line += share_cells(swig_floor, ours - floor,
+                                        figures["swig_%s" % family] - swig_floor)
             print line
+            if family == "buffer" and not suffix and swig:
+                print copy_line(sides, figures, ours - floor, figures["swig_buffer"] - floor)
     print "%-58s %4s %9.1f" % ("floor, METH_VARARGS, unpacks one argument", "", figures["floor"])
     print "%-58s %4s %9.1f" % ("floor, METH_O", "", figures["floor_o"])
+
+
+def share_cells(swig_floor, ours, theirs):
+    """SWIG's floor (blank for None), both shares, their ratio and its goal."""
+    floor = " %9s" % "" if swig_floor is None else " %9.1f" % swig_floor
+    ratio = ours / theirs if theirs > 0 else float("inf")
+    return floor + " %8.1f %9.1f %5.2f %4.1f" % (ours, theirs, ratio, SHARE_GOAL)
+
+
+def copy_line(sides, figures, ours_share, swig_share):
+    """InitBuffer's private copy (in our column) and our share less it."""
+    copy = figures["copy"] - figures["floor_o"]
+    line = "%-58s %4s %9.1f" % ("  of which its private copy and wipe; the share less it",
+                                "", copy)
+    line += " %9s %5s" % ("", "") * (len(sides) - 1) + " %8s" % ""
+    return line + share_cells(None, ours_share - copy, swig_share)
 
 
 def report_times(setup, rounds):

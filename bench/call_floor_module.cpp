@@ -5,7 +5,15 @@
 //   call_o(x)       METH_O, the interpreter hands over the argument directly;
 //   call_any(...)   METH_VARARGS, looks at none of its arguments: what the
 //                   interpreter alone spends on a call with those arguments.
+// and one that does a wrapper's work apart from the call:
+//   copy_and_wipe(s) METH_O, copies a str's bytes with a terminator into a
+//                   buffer of its own, wipes and frees it, as a wrapper's
+//                   private copy of a buffer argument is made and dropped.
 #include <Python.h>
+#include <strings.h>
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -19,10 +27,23 @@ PyObject *CallO(PyObject *, PyObject *) { return PyInt_FromLong(0); }
 
 PyObject *CallAny(PyObject *, PyObject *) { return PyInt_FromLong(0); }
 
+PyObject *CopyAndWipe(PyObject *, PyObject *text) {
+  char *bytes = nullptr;
+  Py_ssize_t size = 0;
+  if (PyString_AsStringAndSize(text, &bytes, &size) < 0) return nullptr;
+  const std::size_t copySize = static_cast<std::size_t>(size) + 1;
+  std::unique_ptr<char[]> copy(new char[copySize]);
+  std::memcpy(copy.get(), bytes, static_cast<std::size_t>(size));
+  copy[static_cast<std::size_t>(size)] = '\0';
+  explicit_bzero(copy.get(), copySize);
+  return PyInt_FromLong(0);
+}
+
 PyMethodDef g_methods[] = {
     {"call", Call, METH_VARARGS, nullptr},
     {"call_o", CallO, METH_O, nullptr},
     {"call_any", CallAny, METH_VARARGS, nullptr},
+    {"copy_and_wipe", CopyAndWipe, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
