@@ -110,6 +110,16 @@ bool MayReplace(const Location &target, const struct stat &status) {
          faccessat(target.folder.get(), target.name.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+// Looked at again just before the rename: what came to the name while the
+// file was written must be replaceable too.
+bool StillReplaceable(const Location &target) {
+  struct stat status {};
+  if (fstatat(target.folder.get(), target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT;
+  }
+  return MayReplace(target, status);
+}
+
 std::string TemporaryName() {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -193,6 +203,7 @@ HRESULT SaveFileSafely(const std::string &path,
   hr = CreateTemporary(target, exists, &temporary, &fd);
   if (FAILED(hr)) return hr;
   hr = FillTemporary(fd, exists ? &status : nullptr, produce);
+  if (SUCCEEDED(hr) && !StillReplaceable(target)) hr = E_ACCESSDENIED;
   if (SUCCEEDED(hr) && renameat(target.folder.get(), temporary.c_str(), target.folder.get(),
                                 target.name.c_str()) != 0) {
     hr = FromErrno(errno);

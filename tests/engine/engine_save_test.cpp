@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 
+#include "engine/safe_save.h"
 #include "tests/engine/engine_test_support.h"
 
 namespace {
@@ -218,6 +219,40 @@ TEST_F(CarefulSaveTest, AFailedWriteLeavesTheEarlierFileWhole) {
   EXPECT_EQ(result, E_FAIL);
   EXPECT_EQ(Contents(path), kEarlier);
   EXPECT_EQ(Names(), std::set<std::string>{"photo.png"});
+}
+
+// The writer itself, with producers that fail or meddle half-way.
+TEST_F(CarefulSaveTest, WhatHappensWhileWritingLeavesTheTargetAsItWas) {
+  const std::string path = PathInTest("photo.png");
+  struct Case {
+    const char *name;
+    std::function<HRESULT(const std::string &)> meddle;  // runs after the first bytes
+    HRESULT expected;
+  } const cases[] = {
+      {"the encoder fails", [](const std::string &) { return E_OUTOFMEMORY; }, E_OUTOFMEMORY},
+      {"a FIFO takes the name",
+       [](const std::string &p) {
+         fs::remove(p);
+         return mkfifo(p.c_str(), 0644) == 0 ? S_OK : E_FAIL;
+       },
+       E_ACCESSDENIED},
+  };
+  for (const Case &c : cases) {
+    fs::remove(path);
+    WriteFile(path, kEarlier, 0644);
+    const HRESULT hr =
+        drawengine::SaveFileSafely(path, [&](const drawengine::ByteSink &sink) -> HRESULT {
+          static const unsigned char kBytes[] = "new bytes";
+          if (!sink(kBytes, sizeof kBytes)) return E_FAIL;
+          return c.meddle(path);
+        });
+    EXPECT_EQ(hr, c.expected) << c.name;
+    if (fs::is_regular_file(path)) {
+      EXPECT_EQ(Contents(path), kEarlier) << c.name;
+    }
+    EXPECT_EQ(Names(), std::set<std::string>{"photo.png"}) << c.name;
+  }
+  EXPECT_TRUE(fs::is_fifo(path));
 }
 
 }  // namespace
