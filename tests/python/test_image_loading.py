@@ -142,11 +142,12 @@ class ImageLoadingTest(ViewTestCase):
         # the loading thread let the lock go.
         reader, writer = os.pipe()
         fcntl.fcntl(writer, fcntl.F_SETFL, os.O_NONBLOCK)
-        try:
-            while True:
-                os.write(writer, "." * 4096)
-        except OSError as full:
-            self.assertEqual(full.errno, errno.EAGAIN)
+        for size in (4096, 1):  # a write of up to 4096 bytes goes whole or not at all
+            try:
+                while True:
+                    os.write(writer, "." * size)
+            except OSError as full:
+                self.assertEqual(full.errno, errno.EAGAIN)
         fcntl.fcntl(writer, fcntl.F_SETFL, 0)
         saved = os.dup(2)
         os.dup2(writer, 2)
