@@ -4,98 +4,38 @@
 // objects created until revoke(); its point queries report no points.
 #include <Python.h>
 
-#include <atomic>
 #include <utility>
 
 #include "platform/com/class_factory.h"
+#include "platform/com/com_object.h"
 #include "scrivant/draw_engine.h"
 
 namespace {
 
-class NullDrawEngine final : public IDrawEngine {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppvObject) override {
-    if (ppvObject == nullptr) return E_POINTER;
-    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDrawEngine)) {
-      *ppvObject = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    *ppvObject = static_cast<IDrawEngine *>(this);
-    return S_OK;
+// Every operation answers S_OK; the point queries report no points.
+#define NULL_ENGINE_SLOT(number, kind, name, parameters) NULL_ENGINE_SLOT_##kind(name, parameters)
+#define NULL_ENGINE_SLOT_OPERATION(name, parameters) \
+  HRESULT STDMETHODCALLTYPE name parameters override { return S_OK; }
+#define NULL_ENGINE_SLOT_QUERY(name, parameters)                 \
+  HRESULT STDMETHODCALLTYPE name parameters override {           \
+    if (count != nullptr) *count = 0;                            \
+    return S_OK;                                                 \
   }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG remaining = --m_references;
-    if (remaining == 0) delete this;
-    return remaining;
-  }
+#define NULL_ENGINE_SLOT_UNUSED(name, parameters) \
+  HRESULT STDMETHODCALLTYPE name parameters override { return E_NOTIMPL; }
 
-  HRESULT STDMETHODCALLTYPE InitBuffer(char *, int, int, int, char *) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE AllocateBuffer() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE ReleaseBuffer() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Unused6() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unused7() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unused8() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unused9() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DrawTmpGraph() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE DrawHistogramGraphRGB(int *, int *, int *, int, int) override {
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DrawEllipse(int, int, int, int, int, int) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE DrawRedEyeCursor(int, int, int, int) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE DrawBrushCursor(int, int, int, int, int, int, int, int,
-                                            const wchar_t *) override {
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DrawSpotRemovalCursor(int, int, int, int) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE DrawSpotRemovalEllipse(float, float, float, float, ARGB_COLOR, int,
-                                                   bool, bool) override {
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DrawArrow(int, int, int, ARGB_COLOR) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE DrawToneCurve(int *) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetToneCurveColor(const BYTE *) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetHistogramColor(const BYTE *, const BYTE *) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE Unused21() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unused22() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unused23() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unused24() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unused25() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE drawZigzagLine(ZigzagVertex *, int, const DWORD *) override {
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE CleanDrawGraph() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE UpdateIrregularLine(LinePoint *, BYTE *, int, double) override {
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE UpdateIrregularLinePoints(LinePoint *, int) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE UpdateSelectionMask(MaskPoint *, DWORD *count, IImageBuffer *, double,
-                                                MaskROI, MaskROI, int, int, int, int,
-                                                bool) override {
-    if (count != nullptr) *count = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE SetIrregularLineStyle(bool, const BYTE *, bool) override {
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE AddIrregularLineBGImgShift() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE TransformMaskPoints(MaskPoint *, DWORD *count, MaskPoint32 *, int,
-                                                double, int, int, int, int) override {
-    if (count != nullptr) *count = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE SetUpdateMaskCB(PFN_MASK_UPDATED_CB, void *) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SaveGraphToImage(const wchar_t *, const wchar_t *) override {
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE SetColorComponent(int, int *) override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE HideAllPoints() override { return S_OK; }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+class NullDrawEngine final : public ComObject<NullDrawEngine, IDrawEngine, IID_IDrawEngine> {
+ public:
+  DRAW_ENGINE_SLOTS(NULL_ENGINE_SLOT)
 
  private:
+  friend ComObject;
   ~NullDrawEngine() = default;
-  std::atomic<ULONG> m_references{1};
+  void LastRelease() { delete this; }
 };
+#pragma GCC diagnostic pop
 
 ClassFactory<NullDrawEngine> g_factory;
 DWORD g_cookie = 0;

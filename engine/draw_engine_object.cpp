@@ -36,30 +36,8 @@ CDrawEngine::CDrawEngine() {
 
 CDrawEngine::~CDrawEngine() { --g_liveObjects; }
 
-bool CDrawEngine::Supports(REFIID riid) {
-  return IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDrawEngine);
-}
-
-HRESULT CDrawEngine::QueryInterface(REFIID riid, void **ppvObject) {
-  if (ppvObject == nullptr) return E_POINTER;
-  if (!Supports(riid)) {
-    *ppvObject = nullptr;
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  *ppvObject = static_cast<IDrawEngine *>(this);
-  return S_OK;
-}
-
-ULONG CDrawEngine::AddRef() { return ++m_references; }
-
-ULONG CDrawEngine::Release() {
-  const ULONG remaining = --m_references;
-  if (remaining != 0) return remaining;
-  // Released from inside a notice: the notice thread deletes the object
-  // once the callback has returned to it.
+void CDrawEngine::LastRelease() {
   if (StopNoticeThread()) delete this;
-  return 0;
 }
 
 }  // namespace drawengine

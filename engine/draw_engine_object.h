@@ -29,6 +29,7 @@
 
 #include "engine/cairo_status.h"
 #include "engine/geometry.h"
+#include "platform/com/com_object.h"
 #include "scrivant/draw_engine.h"
 
 namespace drawengine {
@@ -74,75 +75,22 @@ HRESULT Guarded(Body &&body) noexcept {
 // Engine objects alive in the process (DllCanUnloadNow).
 extern std::atomic<long> g_liveObjects;
 
-class CDrawEngine final : public IDrawEngine {
+class CDrawEngine final : public ComObject<CDrawEngine, IDrawEngine, IID_IDrawEngine> {
  public:
   static constexpr int kGraphSize = 256;
   static constexpr int kArrowLength = 32;
   static constexpr double kLabelSize = 13;
 
   CDrawEngine();  // reference count 1
-  CDrawEngine(const CDrawEngine &) = delete;
-  CDrawEngine &operator=(const CDrawEngine &) = delete;
 
-  static bool Supports(REFIID riid);
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void **ppvObject) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
-
-  HRESULT STDMETHODCALLTYPE InitBuffer(char *buffer, int length, int width, int height,
-                                       char *format) override;
-  HRESULT STDMETHODCALLTYPE AllocateBuffer() override;
-  HRESULT STDMETHODCALLTYPE ReleaseBuffer() override;
-  HRESULT STDMETHODCALLTYPE Unused6() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unused7() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unused8() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unused9() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DrawTmpGraph() override;
-  HRESULT STDMETHODCALLTYPE DrawHistogramGraphRGB(int *red, int *green, int *blue, int count,
-                                                  int peak) override;
-  HRESULT STDMETHODCALLTYPE DrawEllipse(int x, int y, int width, int height, int lineWidth,
-                                        int style) override;
-  HRESULT STDMETHODCALLTYPE DrawRedEyeCursor(int x, int y, int radius, int flags) override;
-  HRESULT STDMETHODCALLTYPE DrawBrushCursor(int x, int y, int outerRadius, int innerRadius,
-                                            int lineWidth, int color, int shape, int flags,
-                                            const wchar_t *label) override;
-  HRESULT STDMETHODCALLTYPE DrawSpotRemovalCursor(int x, int y, int radius, int flags) override;
-  HRESULT STDMETHODCALLTYPE DrawSpotRemovalEllipse(float centerX, float centerY, float radiusX,
-                                                   float radiusY, ARGB_COLOR color, int lineWidth,
-                                                   bool filled, bool centerHandle) override;
-  HRESULT STDMETHODCALLTYPE DrawArrow(int tipX, int tipY, int angle, ARGB_COLOR color) override;
-  HRESULT STDMETHODCALLTYPE DrawToneCurve(int *points) override;
-  HRESULT STDMETHODCALLTYPE SetToneCurveColor(const BYTE *color) override;
-  HRESULT STDMETHODCALLTYPE SetHistogramColor(const BYTE *bars, const BYTE *background) override;
-  HRESULT STDMETHODCALLTYPE Unused21() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unused22() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unused23() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unused24() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Unused25() override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE drawZigzagLine(ZigzagVertex *vertices, int count,
-                                           const DWORD *color) override;
-  HRESULT STDMETHODCALLTYPE CleanDrawGraph() override;
-  HRESULT STDMETHODCALLTYPE UpdateIrregularLine(LinePoint *points, BYTE *flags, int count,
-                                                double zoom) override;
-  HRESULT STDMETHODCALLTYPE UpdateIrregularLinePoints(LinePoint *points, int count) override;
-  HRESULT STDMETHODCALLTYPE UpdateSelectionMask(MaskPoint *points, DWORD *count, IImageBuffer *mask,
-                                                double zoom, MaskROI region, MaskROI roi, int viewX,
-                                                int viewY, int width, int height,
-                                                bool invert) override;
-  HRESULT STDMETHODCALLTYPE SetIrregularLineStyle(bool dashed, const BYTE *color,
-                                                  bool closed) override;
-  HRESULT STDMETHODCALLTYPE AddIrregularLineBGImgShift() override;
-  HRESULT STDMETHODCALLTYPE TransformMaskPoints(MaskPoint *points, DWORD *count, MaskPoint32 *input,
-                                                int inputCount, double scale, int left, int top,
-                                                int right, int bottom) override;
-  HRESULT STDMETHODCALLTYPE SetUpdateMaskCB(PFN_MASK_UPDATED_CB callback, void *context) override;
-  HRESULT STDMETHODCALLTYPE SaveGraphToImage(const wchar_t *path, const wchar_t *what) override;
-  HRESULT STDMETHODCALLTYPE SetColorComponent(int count, int *components) override;
-  HRESULT STDMETHODCALLTYPE HideAllPoints() override;
+  DRAW_ENGINE_DECLARE_USED_SLOTS
 
  private:
+  friend ComObject;
   ~CDrawEngine();
+  // Stops the notice thread before the object goes; released from inside a
+  // notice, the notice thread deletes the object once the callback returned.
+  void LastRelease();
 
   // ---- retained overlays (overlays.cpp) ----
   enum class CursorKind { kBrush, kRedEye, kSpotRemoval };
@@ -304,7 +252,6 @@ class CDrawEngine final : public IDrawEngine {
   // Stops and joins the notice thread; false when called on it.
   bool StopNoticeThread();
 
-  std::atomic<ULONG> m_references{1};
   mutable std::mutex m_lock;
 
   // The view.

@@ -1,11 +1,12 @@
 // IDrawEngine: the draw engine component's interface, its identifiers and the
-// records its operations take. Slot order is binary layout: slots 6 to 9 and
-// 21 to 25 are not used by the module and are kept as named placeholders.
+// records its operations take. Its slots are listed in draw_engine_slots.h;
+// their order is binary layout.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/types/wintypes.h"
+#include "scrivant/draw_engine_slots.h"
 
 class IImageBuffer;
 
@@ -67,85 +68,23 @@ using PFN_MASK_UPDATED_CB = int (*)(void *pCallBackPara, int value);
 using ARGB_COLOR = DWORD;
 
 struct IDrawEngine : IUnknown {
-  // 3
-  virtual HRESULT STDMETHODCALLTYPE InitBuffer(char *buffer, int length, int width, int height,
-                                               char *format) = 0;
-  virtual HRESULT STDMETHODCALLTYPE AllocateBuffer() = 0;  // 4
-  virtual HRESULT STDMETHODCALLTYPE ReleaseBuffer() = 0;   // 5
-  virtual HRESULT STDMETHODCALLTYPE Unused6() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Unused7() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Unused8() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Unused9() = 0;
-  virtual HRESULT STDMETHODCALLTYPE DrawTmpGraph() = 0;  // 10
-  // 11
-  virtual HRESULT STDMETHODCALLTYPE DrawHistogramGraphRGB(int *red, int *green, int *blue,
-                                                          int count, int peak) = 0;
-  // 12
-  virtual HRESULT STDMETHODCALLTYPE DrawEllipse(int x, int y, int width, int height,
-                                                int lineWidth, int style) = 0;
-  // 13
-  virtual HRESULT STDMETHODCALLTYPE DrawRedEyeCursor(int x, int y, int radius, int flags) = 0;
-  // 14
-  virtual HRESULT STDMETHODCALLTYPE DrawBrushCursor(int x, int y, int outerRadius,
-                                                    int innerRadius, int lineWidth, int color,
-                                                    int shape, int flags,
-                                                    const wchar_t *label) = 0;
-  // 15
-  virtual HRESULT STDMETHODCALLTYPE DrawSpotRemovalCursor(int x, int y, int radius,
-                                                          int flags) = 0;
-  // 16
-  virtual HRESULT STDMETHODCALLTYPE DrawSpotRemovalEllipse(float centerX, float centerY,
-                                                           float radiusX, float radiusY,
-                                                           ARGB_COLOR color, int lineWidth,
-                                                           bool filled, bool centerHandle) = 0;
-  // 17
-  virtual HRESULT STDMETHODCALLTYPE DrawArrow(int tipX, int tipY, int angle,
-                                              ARGB_COLOR color) = 0;
-  // 18: 256 (x, y) pairs
-  virtual HRESULT STDMETHODCALLTYPE DrawToneCurve(int *points) = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetToneCurveColor(const BYTE *color) = 0;  // 19
-  // 20
-  virtual HRESULT STDMETHODCALLTYPE SetHistogramColor(const BYTE *bars,
-                                                      const BYTE *background) = 0;
-  virtual HRESULT STDMETHODCALLTYPE Unused21() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Unused22() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Unused23() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Unused24() = 0;
-  virtual HRESULT STDMETHODCALLTYPE Unused25() = 0;
-  // 26
-  virtual HRESULT STDMETHODCALLTYPE drawZigzagLine(ZigzagVertex *vertices, int count,
-                                                   const DWORD *color) = 0;
-  virtual HRESULT STDMETHODCALLTYPE CleanDrawGraph() = 0;  // 27
-  // 28
-  virtual HRESULT STDMETHODCALLTYPE UpdateIrregularLine(LinePoint *points, BYTE *flags,
-                                                        int count, double zoom) = 0;
-  // 29
-  virtual HRESULT STDMETHODCALLTYPE UpdateIrregularLinePoints(LinePoint *points, int count) = 0;
-  // 30: two-pass point query; points is null on the first pass.
-  virtual HRESULT STDMETHODCALLTYPE UpdateSelectionMask(MaskPoint *points, DWORD *count,
-                                                        IImageBuffer *mask, double zoom,
-                                                        MaskROI region, MaskROI roi, int viewX,
-                                                        int viewY, int width, int height,
-                                                        bool invert) = 0;
-  // 31
-  virtual HRESULT STDMETHODCALLTYPE SetIrregularLineStyle(bool dashed, const BYTE *color,
-                                                          bool closed) = 0;
-  virtual HRESULT STDMETHODCALLTYPE AddIrregularLineBGImgShift() = 0;  // 32
-  // 33: two-pass point query; points is null on the first pass.
-  virtual HRESULT STDMETHODCALLTYPE TransformMaskPoints(MaskPoint *points, DWORD *count,
-                                                        MaskPoint32 *input, int inputCount,
-                                                        double scale, int left, int top,
-                                                        int right, int bottom) = 0;
-  // 34: null callback and context unregister.
-  virtual HRESULT STDMETHODCALLTYPE SetUpdateMaskCB(PFN_MASK_UPDATED_CB callback,
-                                                    void *context) = 0;
-  // 35
-  virtual HRESULT STDMETHODCALLTYPE SaveGraphToImage(const wchar_t *path,
-                                                     const wchar_t *what) = 0;
-  // 36
-  virtual HRESULT STDMETHODCALLTYPE SetColorComponent(int count, int *components) = 0;
-  virtual HRESULT STDMETHODCALLTYPE HideAllPoints() = 0;  // 37
+#define DRAW_ENGINE_PURE_SLOT(number, kind, name, parameters) \
+  virtual HRESULT STDMETHODCALLTYPE name parameters = 0;
+  DRAW_ENGINE_SLOTS(DRAW_ENGINE_PURE_SLOT)
+#undef DRAW_ENGINE_PURE_SLOT
 
  protected:
   ~IDrawEngine() = default;
 };
+
+// Each slot's number is its place in the list: the numbers say where a slot
+// lies in the vtable, and a slot put in the wrong place does not compile.
+namespace draw_engine_slot {
+#define DRAW_ENGINE_SLOT_INDEX(number, kind, name, parameters) k##name,
+enum Index { kLastOfIUnknown = 2, DRAW_ENGINE_SLOTS(DRAW_ENGINE_SLOT_INDEX) };
+#undef DRAW_ENGINE_SLOT_INDEX
+#define DRAW_ENGINE_SLOT_IN_PLACE(number, kind, name, parameters) \
+  static_assert(k##name == (number), "slot " #name " is out of place");
+DRAW_ENGINE_SLOTS(DRAW_ENGINE_SLOT_IN_PLACE)
+#undef DRAW_ENGINE_SLOT_IN_PLACE
+}  // namespace draw_engine_slot
