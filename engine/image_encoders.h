@@ -19,4 +19,11 @@ using ImageEncoder = HRESULT (*)(cairo_surface_t *picture, const ByteSink &sink)
 
 HRESULT EncodePng(cairo_surface_t *picture, const ByteSink &sink);
 
+// Binary PPM ("P6"): a header and three bytes a pixel, red, green, blue,
+// rows from the top; the raw form that a viewer reads back in a few
+// milliseconds, even in part (Tk's photo images read a rectangle of a PPM
+// file), where a PNG must be inflated whole. PPM has no alpha: a pixel that
+// is not opaque is written as it shows over black (its premultiplied colour).
+HRESULT EncodePpm(cairo_surface_t *picture, const ByteSink &sink);
+
 }  // namespace drawengine

@@ -1,6 +1,8 @@
 // Saving a canvas: the graph, or the view (the photo with the layer over
 // it), encoded by the encoder the file's name asks for and written through
 // the careful save of safe_save.h.
+#include <strings.h>
+
 #include <string>
 
 #include "engine/draw_engine_object.h"
@@ -11,8 +13,14 @@
 namespace drawengine {
 namespace {
 
-// Every name is saved as PNG.
-ImageEncoder EncoderFor(const std::string & /*path*/) { return EncodePng; }
+// A name ending in ".ppm", in any case, is saved as PPM; any other as PNG.
+ImageEncoder EncoderFor(const std::string &path) {
+  static const char kPpm[] = ".ppm";
+  const std::size_t length = sizeof kPpm - 1;
+  const bool ppm =
+      path.size() >= length && strcasecmp(path.c_str() + path.size() - length, kPpm) == 0;
+  return ppm ? EncodePpm : EncodePng;
+}
 
 }  // namespace
 
