@@ -2,118 +2,415 @@
 
 Usage: viewer.py [--build BUILD_DIR] [IMAGE]
 
-Opens IMAGE (a PNG or GIF; by default the demo's photograph,
-BUILD_DIR/demo/photo.png) and shows the view that the draw engine composes:
-the photograph with the engine's overlay layer. Moving the mouse moves the
-brush cursor; holding the left button draws a free-hand selection line,
-which becomes a selection mask with marching ants when the button is let go.
-Beside the view are the image's histogram and a tone curve.
+Opens IMAGE (PNG, JPEG, GIF, BMP or TIFF, read by the module's own
+GetBitmapFromImageFile; by default the demo's photograph,
+BUILD_DIR/demo/photo.png), scaled down to fit the screen with its aspect
+kept, and shows the view that the draw engine composes: the photograph with
+the engine's overlay layer. Moving the mouse moves the brush cursor; holding
+the left button draws a free-hand selection line, which becomes a selection
+mask with marching ants when the button is let go. Beside the view are the
+image's histogram and a tone curve.
+
+Keys: Esc clears the selection, Ctrl+O opens another image, q or Ctrl+Q quits.
 
 BUILD_DIR (default: build/ beside this folder) gives the modules
 (BUILD_DIR/python) and, unless SCRIVANT_REGISTRY_FILE is set, the registry
 file that registers the engine (BUILD_DIR/registry.reg).
+
+Every failure to start is one line on standard error and exit status 2.
 """
+import errno
 import os
 import shutil
+import signal
+import struct
 import sys
 import tempfile
-import Queue
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-MAX_SIZE = (1024, 768)
+PROGRAM = "viewer.py"
 CURSOR_RADIUS = 24
-ANT_STEP_MS = 120
-NOTICE_POLL_MS = 30
+CURSOR_LABEL = "Brush %d" % (2 * CURSOR_RADIUS)
+CURSOR_REACH = CURSOR_RADIUS + 4   # the ring's pixels, its line width and smoothing included
+LINE_REACH = 4                     # how far the free-hand line and the ants reach from a point
+FRAME_MS = 16                      # at most one frame shown per display refresh
+ANT_STEP_MS = 250
+NOTICE_POLL_MS = 50
+GRAPH_SIZE = 256                   # the engine's graph canvas
+PANEL_WIDTH = GRAPH_SIZE + 12      # the column beside the view
+SCREEN_MARGIN = (24, 96)           # window frame, title bar and desktop panels
+STATUS_LINES = 3
+IMAGE_TYPES = [("Images", "*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff"), ("All files", "*")]
+
+
+class StartError(Exception):
+    """A reason why the viewer cannot go on, in one line for the user."""
+
+
+# ---- what is checked before a window opens ----
+
+def check_interpreter():
+    if sys.version_info[:2] != (2, 7):
+        raise StartError("this viewer runs on Python 2.7, not %d.%d; run it with "
+                         "$(pyenv prefix 2.7.18)/bin/python" % sys.version_info[:2])
 
 
 def use_build(build):
     """Makes the modules and the engine of a build tree importable."""
-    sys.path.insert(0, os.path.join(build, "python"))
-    os.environ.setdefault("SCRIVANT_REGISTRY_FILE", os.path.join(build, "registry.reg"))
+    modules = os.path.join(build, "python")
+    if not os.path.isfile(os.path.join(modules, "_Scrivant.so")):
+        raise StartError("no built modules in %s (no %s); run make demo first, or name a "
+                         "build tree with --build" % (build, os.path.join(modules, "_Scrivant.so")))
+    registry = os.environ.setdefault("SCRIVANT_REGISTRY_FILE",
+                                     os.path.join(build, "registry.reg"))
+    if not os.path.isfile(registry):
+        raise StartError("no registry file at %s to register the draw engine; run make demo, "
+                         "or set SCRIVANT_REGISTRY_FILE" % registry)
+    sys.path.insert(0, modules)
+    try:
+        import Host  # noqa: F401
+        import Scrivant  # noqa: F401
+    except ImportError as error:
+        raise StartError("the modules in %s do not load (%s); rebuild them with make build"
+                         % (modules, error))
 
+
+def check_image_file(path):
+    """Refuses what cannot be an image file, saying why."""
+    if not os.path.exists(path):
+        raise StartError("%s does not exist" % path)
+    if os.path.isdir(path):
+        raise StartError("%s is a folder; name an image file in it" % path)
+    try:
+        with open(path, "rb") as image:
+            head = image.read(1)
+    except (IOError, OSError) as error:
+        raise StartError("cannot read %s: %s" % (path, error.strerror or error))
+    if not head:
+        raise StartError("%s is empty: not an image" % path)
+
+
+# ---- the size of an image, and the fit that keeps its aspect ----
+
+def _jpeg_size(image):
+    image.seek(2)
+    while True:
+        marker = image.read(2)
+        if len(marker) < 2 or marker[0:1] != b"\xff":
+            return None
+        kind = ord(marker[1:2])
+        if kind == 0xFF:            # fill byte
+            image.seek(-1, 1)
+            continue
+        if kind in (0x01,) or 0xD0 <= kind <= 0xD7:
+            continue                # markers without a length
+        length = image.read(2)
+        if len(length) < 2:
+            return None
+        if 0xC0 <= kind <= 0xCF and kind not in (0xC4, 0xC8, 0xCC):
+            frame = image.read(5)
+            if len(frame) < 5:
+                return None
+            height, width = struct.unpack(">HH", frame[1:5])
+            return width, height
+        image.seek(struct.unpack(">H", length)[0] - 2, 1)
+
+
+def _tiff_size(image, order):
+    image.seek(4)
+    offset = struct.unpack(order + "I", image.read(4))[0]
+    image.seek(offset)
+    count = struct.unpack(order + "H", image.read(2))[0]
+    found = {}
+    for _ in range(count):
+        entry = image.read(12)
+        if len(entry) < 12:
+            break
+        tag, kind = struct.unpack(order + "HH", entry[:4])
+        if tag in (256, 257):
+            found[tag] = struct.unpack(order + ("H" if kind == 3 else "I"),
+                                       entry[8:10] if kind == 3 else entry[8:12])[0]
+    return (found[256], found[257]) if len(found) == 2 else None
+
+
+def header_size(path):
+    """(width, height) from the header of a PNG, GIF, BMP, JPEG or TIFF file;
+    None for any other file, or a header that does not read."""
+    try:
+        with open(path, "rb") as image:
+            head = image.read(32)
+            if head.startswith(b"\x89PNG\r\n\x1a\n") and head[12:16] == b"IHDR":
+                return struct.unpack(">II", head[16:24])
+            if head[:6] in (b"GIF87a", b"GIF89a"):
+                return struct.unpack("<HH", head[6:10])
+            if head[:2] == b"BM" and len(head) >= 26:
+                if struct.unpack("<I", head[14:18])[0] == 12:
+                    return struct.unpack("<HH", head[18:22])
+                width, height = struct.unpack("<ii", head[18:26])
+                return width, abs(height)
+            if head[:2] == b"\xff\xd8":
+                return _jpeg_size(image)
+            if head[:4] in (b"II*\0", b"MM\0*"):
+                return _tiff_size(image, "<" if head[:2] == b"II" else ">")
+    except (IOError, OSError, struct.error):
+        pass
+    return None
+
+
+def probed_size(view, path):
+    """(width, height) as the module decodes the file: two decodes, each kept
+    to one pixel across the other side; None when it does not decode."""
+    wide = view.GetBitmapFromImageFile(path, 1 << 30, 1)
+    tall = view.GetBitmapFromImageFile(path, 1, 1 << 30)
+    if wide is None or tall is None:
+        return None
+    return len(wide) // 4, len(tall) // 4
+
+
+def fit(size, box):
+    """The largest size within box with the aspect of size; size itself if it fits."""
+    (width, height), (most_width, most_height) = size, box
+    scale = min(1.0, most_width / float(width), most_height / float(height))
+    return (max(1, min(most_width, int(round(width * scale)))),
+            max(1, min(most_height, int(round(height * scale)))))
+
+
+DECODER_PREFIXES = ("libpng ", "libtiff", "Corrupt JPEG", "Premature end of JPEG",
+                    "Not a JPEG", "TIFF", "gif ")
+
+
+class DecoderMessages(object):
+    """Holds back what the image decoders under the module write to standard
+    error during a load, so that a failure is told in one line that quotes
+    them. Any other line (the module's own diagnostics) is passed on."""
+
+    def __enter__(self):
+        sys.stderr.flush()
+        self.saved = os.dup(2)
+        self.capture = tempfile.TemporaryFile()
+        os.dup2(self.capture.fileno(), 2)
+        self.decoder = []
+        return self
+
+    def __exit__(self, *exception):
+        os.dup2(self.saved, 2)
+        os.close(self.saved)
+        self.capture.seek(0)
+        for line in self.capture.read().decode("utf-8", "replace").splitlines(True):
+            if line.startswith(DECODER_PREFIXES):
+                self.decoder.append(line.strip())
+            else:
+                sys.stderr.write(line)
+        self.capture.close()
+
+    def said(self):
+        return " (%s)" % "; ".join(self.decoder) if self.decoder else ""
+
+
+def load_pixels(view, path, box):
+    """The image of path fitted into box: (width, height, pixel list)."""
+    whole_path = unicode(os.path.abspath(path))
+    with DecoderMessages() as messages:
+        size = header_size(path) or probed_size(view, whole_path)
+        pixels = None
+        if size is not None and min(size) > 0:
+            width, height = fit(size, box)
+            pixels = view.GetBitmapFromImageFile(whole_path, width, height)
+    if size is None or min(size) < 1:
+        raise StartError("%s is not an image that the module reads (PNG, JPEG, GIF, BMP or "
+                         "TIFF), or it is damaged%s" % (path, messages.said()))
+    if pixels is None or len(pixels) != 4 * width * height:
+        raise StartError("%s does not decode%s: it is damaged or cut short, or not an image "
+                         "that the module reads" % (path, messages.said()))
+    return width, height, pixels
+
+
+# ---- the selection ----
 
 def polygon_mask(points, width, height):
-    """One byte a pixel: 255 inside the closed polygon (even-odd rule)."""
-    rows = []
+    """One byte a pixel: 255 inside the closed polygon (even-odd rule, pixel
+    centres), as a str of width x height bytes."""
+    crossings = [[] for _ in range(height)]
     count = len(points)
-    for y in range(height):
-        centre = y + 0.5
-        crossings = []
-        for i in range(count):
-            (x0, y0), (x1, y1) = points[i], points[(i + 1) % count]
-            if (y0 <= centre) != (y1 <= centre):
-                crossings.append(x0 + (centre - y0) * (x1 - x0) / float(y1 - y0))
-        crossings.sort()
-        row = bytearray(width)
-        for left, right in zip(crossings[0::2], crossings[1::2]):
+    for i in range(count):
+        (x0, y0), (x1, y1) = points[i], points[(i + 1) % count]
+        if y0 == y1:
+            continue
+        slope = (x1 - x0) / float(y1 - y0)
+        # The rows whose centre the edge crosses, its lower end included once.
+        first = max(0, int(min(y0, y1) + 0.5))
+        last = min(height, int(max(y0, y1) + 0.5))
+        for y in range(first, last):
+            crossings[y].append(x0 + (y + 0.5 - y0) * slope)
+    mask = bytearray(width * height)
+    for y, row in enumerate(crossings):
+        row.sort()
+        for left, right in zip(row[0::2], row[1::2]):
             start, stop = max(0, int(left + 0.5)), min(width, int(right + 0.5))
             if stop > start:
-                row[start:stop] = "\xff" * (stop - start)
-        rows.append(str(row))
-    return "".join(rows)
+                mask[y * width + start:y * width + stop] = b"\xff" * (stop - start)
+    return bytes(mask)
+
+
+def bounds(points, reach):
+    """The rectangle (left, top, right, bottom; right and bottom excluded) of
+    the points, reach pixels wider on every side."""
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    return min(xs) - reach, min(ys) - reach, max(xs) + reach + 1, max(ys) + reach + 1
+
+
+def union(a, b):
+    if a is None:
+        return b
+    return min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3])
+
+
+def disable_motion_collapse(root):
+    """Tk merges the pointer motions that queue up between two turns of its
+    event loop into the last one; a free-hand line needs every one of them."""
+    import ctypes
+    import ctypes.util
+    try:
+        tk = ctypes.CDLL(ctypes.util.find_library("tk%s" % root.tk.call("info", "tclversion")))
+        tk.Tk_MainWindow.restype = ctypes.c_void_p
+        tk.Tk_MainWindow.argtypes = [ctypes.c_void_p]
+        main_window = tk.Tk_MainWindow(root.tk.interpaddr())
+        # A Tk window record starts with its X display and Tk's record of
+        # that display, which is what the call takes; that record starts
+        # with the X display too.
+        display, tk_display = ctypes.cast(main_window, ctypes.POINTER(ctypes.c_void_p))[0:2]
+        if not display or ctypes.cast(tk_display, ctypes.POINTER(ctypes.c_void_p))[0] != display:
+            return False
+        tk.Tk_CollapseMotionEvents.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        tk.Tk_CollapseMotionEvents(tk_display, 0)
+        return True
+    except (OSError, AttributeError, TypeError):
+        return False
 
 
 class Viewer(object):
-    """The window: the composed view on the left, the graph on the right."""
+    """The window: the composed view on the left, the graph and the status
+    line on the right. Each change marks the rectangle it touches; once a
+    display refresh, the engine saves the view as PPM and Tk reads only the
+    marked rectangle of it."""
 
-    def __init__(self, root, image_path):
+    def __init__(self, root, image_path, folder):
+        import Queue
         import Tkinter
         import Host
         import Scrivant
-        self.Host, self.Scrivant = Host, Scrivant
+        self.Host, self.Scrivant, self.Tkinter = Host, Scrivant, Tkinter
         self.root = root
-        self.folder = tempfile.mkdtemp(prefix="scrivant-viewer-")
+        self.folder = folder
+        self.view_file = os.path.join(folder, "view.ppm")
         self.notices = Queue.Queue()
-        self.stroke = []
+        self.pointer = None          # where the cursor is to be drawn, None when hidden
+        self.pointer_drawn = None    # where the engine has it
+        self.stroke = []             # the free-hand line being drawn
+        self.stroke_sent = 0         # how many of its points the engine has
         self.mask = None
         self.points = []
         self.sequence = None
+        self.damage = None
+        self.frame_pending = False
+        self.last_frame = 0.0
+        self.ant_timer = None
         Host.CoInitialize()
         self.view = Scrivant.Scrivant()
-
-        # The image as the engine's photo, fitted as GetBitmapFromImageFile fits it.
-        size = Tkinter.PhotoImage(file=image_path)
-        self.width = min(size.width(), MAX_SIZE[0])
-        self.height = min(size.height(), MAX_SIZE[1])
-        pixels = self.view.GetBitmapFromImageFile(unicode(os.path.abspath(image_path)),
-                                                  self.width, self.height)
-        if pixels is None:
-            raise IOError("the draw engine's module could not load %s" % image_path)
-        self.check(self.view.InitBuffer(str(bytearray(pixels)), self.width, self.height))
-        self.check(self.view.AllocateBuffer())
         self.view.SetIrregularLineStyle(True, (0, 230, 255, 255), True)
+        self.build_window()
+        self.open(image_path)
         self.view.SetUpdateMaskCB(self.on_notice)
-        self.draw_graph(pixels)
+        root.after(NOTICE_POLL_MS, self.poll_notices)
 
-        root.title("Scrivant viewer - %s" % os.path.basename(image_path))
-        self.canvas = Tkinter.Canvas(root, width=self.width, height=self.height,
-                                     highlightthickness=0, cursor="none")
-        self.canvas.grid(row=0, column=0, rowspan=2)
-        self.graph = Tkinter.Label(root)
-        self.graph.grid(row=0, column=1, sticky="n", padx=6, pady=6)
-        self.status = Tkinter.Label(root, anchor="w", justify="left",
-                                    text="Move the mouse; hold the left button to draw a selection.")
-        self.status.grid(row=1, column=1, sticky="nw", padx=6)
-        self.view_image = None
-        self.graph_image = None
-        self.canvas_item = self.canvas.create_image(0, 0, anchor="nw")
+    def check(self, what, result):
+        if result != 0:
+            name = {-2147467259: "E_FAIL", -2147024809: "E_INVALIDARG",
+                    -2147024882: "E_OUTOFMEMORY", -2147418113: "E_UNEXPECTED"}.get(result, "")
+            raise StartError("the draw engine answered %s %s (0x%08x); is it registered in %s? "
+                             "(make demo writes build/registry.reg)"
+                             % (what, name, result & 0xFFFFFFFF,
+                                os.environ.get("SCRIVANT_REGISTRY_FILE")))
+
+    # ---- the window ----
+
+    def build_window(self):
+        Tkinter, root = self.Tkinter, self.root
+        self.canvas = Tkinter.Canvas(root, highlightthickness=0, cursor="none",
+                                     background="black")
+        self.canvas.grid(row=0, column=0, rowspan=2, sticky="nw")
+        self.photo = None
+        self.photo_item = self.canvas.create_image(0, 0, anchor="nw")
+        # The brush label: drawn by the window, so that it can turn to stay
+        # inside near the edges.
+        self.label_box = self.canvas.create_rectangle(0, 0, 0, 0, fill="black", outline="",
+                                                      state="hidden")
+        self.label_text = self.canvas.create_text(0, 0, text=CURSOR_LABEL, fill="white",
+                                                  anchor="nw", state="hidden")
+        panel = Tkinter.Frame(root, width=PANEL_WIDTH)
+        panel.grid(row=0, column=1, rowspan=2, sticky="ns")
+        self.graph = Tkinter.Label(panel, width=GRAPH_SIZE, height=GRAPH_SIZE, borderwidth=0)
+        self.graph.pack(side="top", padx=6, pady=6)
+        # The status line keeps its size whatever it says: the window never
+        # changes width with it.
+        self.status = Tkinter.Label(panel, anchor="nw", justify="left", height=STATUS_LINES,
+                                    wraplength=GRAPH_SIZE, width=1)
+        self.status.pack(side="top", fill="x", padx=6)
         self.canvas.bind("<Motion>", self.on_motion)
         self.canvas.bind("<ButtonPress-1>", self.on_press)
         self.canvas.bind("<B1-Motion>", self.on_drag)
         self.canvas.bind("<ButtonRelease-1>", self.on_release)
-        self.canvas.bind("<Leave>", lambda event: self.hide_cursor())
+        self.canvas.bind("<Leave>", self.on_leave)
+        for key, action in [("<Escape>", self.clear_selection), ("<Control-o>", self.ask_open),
+                            ("<Control-O>", self.ask_open), ("<KeyPress-q>", self.close),
+                            ("<Control-q>", self.close), ("<Control-Q>", self.close)]:
+            root.bind(key, lambda event, action=action: action())
         root.protocol("WM_DELETE_WINDOW", self.close)
-        self.refresh_graph()
-        self.refresh()
-        root.after(NOTICE_POLL_MS, self.poll_notices)
-        root.after(ANT_STEP_MS, self.step_ants)
+        disable_motion_collapse(root)
 
-    @staticmethod
-    def check(result):
-        if result != 0:
-            raise RuntimeError("the draw engine answered 0x%08x" % (result & 0xFFFFFFFF))
+    def screen_box(self):
+        """The largest view that keeps the window on the screen."""
+        return (max(1, self.root.winfo_screenwidth() - PANEL_WIDTH - SCREEN_MARGIN[0]),
+                max(1, self.root.winfo_screenheight() - SCREEN_MARGIN[1]))
 
-    # ---- what the engine draws ----
+    def say(self, text):
+        self.status.configure(text=text)
+
+    # ---- the image ----
+
+    def open(self, path):
+        """Shows the image of path in place of the one shown; raises StartError."""
+        width, height, pixels = load_pixels(self.view, path, self.screen_box())
+        self.forget_selection()
+        self.width, self.height = width, height
+        self.check("InitBuffer", self.view.InitBuffer(bytes(bytearray(pixels)), self.width,
+                                                      self.height))
+        self.check("AllocateBuffer", self.view.AllocateBuffer())
+        self.draw_graph(pixels)
+        self.root.title("Scrivant viewer - %s" % os.path.basename(path))
+        self.canvas.configure(width=self.width, height=self.height)
+        self.photo = self.Tkinter.PhotoImage(width=self.width, height=self.height)
+        self.canvas.itemconfigure(self.photo_item, image=self.photo)
+        self.damage = (0, 0, self.width, self.height)
+        self.show_frame()
+        self.say("%d x %d. Move the mouse; hold the left button to draw a selection."
+                 % (self.width, self.height))
+
+    def ask_open(self):
+        import tkFileDialog
+        path = tkFileDialog.askopenfilename(parent=self.root, filetypes=IMAGE_TYPES)
+        if path:
+            self.open_other(path)
+
+    def open_other(self, path):
+        """Opens another image; a failure is said in the status line."""
+        try:
+            check_image_file(path)
+            self.open(path)
+        except StartError as error:
+            self.say(str(error))
 
     def draw_graph(self, pixels):
         histogram = self.Scrivant.CHistogramDist()
@@ -124,74 +421,151 @@ class Viewer(object):
         self.view.DrawTmpGraph()
         self.view.SetToneCurveColor((0, 200, 255, 255))
         self.view.DrawToneCurve([int(255 * (i / 255.0) ** 0.8) for i in range(256)], 255, 256)
-
-    def saved(self, what):
-        import Tkinter
-        path = os.path.join(self.folder, what + ".png")
-        self.check(self.view.SaveGraphToImage(unicode(path), unicode(what)))
-        return Tkinter.PhotoImage(file=path)
-
-    def refresh(self):
-        """Shows the view as the engine composes it now."""
-        self.view_image = self.saved("view")
-        self.canvas.itemconfigure(self.canvas_item, image=self.view_image)
-
-    def refresh_graph(self):
-        self.graph_image = self.saved("graph")
+        path = os.path.join(self.folder, "graph.ppm")
+        self.check("SaveGraphToImage", self.view.SaveGraphToImage(unicode(path), u"graph"))
+        self.graph_image = self.Tkinter.PhotoImage(file=path, format="ppm")
         self.graph.configure(image=self.graph_image)
 
-    def hide_cursor(self):
-        self.view.HideAllPoints()
-        self.refresh()
+    # ---- frames ----
+
+    def mark(self, rectangle):
+        """Notes a changed rectangle of the view and asks for a frame."""
+        self.damage = union(self.damage, rectangle)
+        if not self.frame_pending:
+            self.frame_pending = True
+            wait = int(FRAME_MS - (time.time() - self.last_frame) * 1000)
+            if wait > 0:
+                self.root.after(wait, self.show_frame)
+            else:
+                self.root.after_idle(self.show_frame)
+
+    def show_frame(self):
+        """Hands what the mouse did since the last frame to the engine and
+        moves the changed rectangle of its view to the screen."""
+        self.frame_pending = False
+        self.last_frame = time.time()
+        if len(self.stroke) > self.stroke_sent:
+            line = [(x, y, 0) for x, y in self.stroke]
+            line[0] = line[0][:2] + (3,)  # the anchor that starts a stroke
+            self.view.UpdateIrregularLine(line, False, 1.0)
+            self.stroke_sent = len(self.stroke)
+        if self.pointer is not None and self.pointer != self.pointer_drawn:
+            self.pointer_drawn = self.pointer
+            self.view.DrawBrushCursor(self.pointer[0], self.pointer[1], CURSOR_RADIUS,
+                                      CURSOR_RADIUS // 2, 2, -1, 0, 1, u"")
+        if self.damage is None:
+            return
+        left, top = max(0, self.damage[0]), max(0, self.damage[1])
+        right, bottom = min(self.width, self.damage[2]), min(self.height, self.damage[3])
+        self.damage = None
+        if left >= right or top >= bottom:
+            return
+        if self.view.SaveGraphToImage(unicode(self.view_file), u"view") != 0:
+            self.say("The engine could not save its view into %s." % self.folder)
+            return
+        self.photo.tk.call(self.photo.name, "read", self.view_file, "-format", "ppm",
+                           "-from", left, top, right, bottom, "-to", left, top)
 
     # ---- the mouse ----
 
     def inside(self, event):
         return max(0, min(self.width - 1, event.x)), max(0, min(self.height - 1, event.y))
 
-    def move_cursor(self, x, y):
-        self.view.DrawBrushCursor(x, y, CURSOR_RADIUS, CURSOR_RADIUS // 2, 2, -1, 0, 1,
-                                  u"Brush %d" % (2 * CURSOR_RADIUS))
+    def move_cursor(self, point):
+        if self.pointer is not None:
+            self.mark(bounds([self.pointer], CURSOR_REACH))
+        self.pointer = point
+        self.mark(bounds([point], CURSOR_REACH))
+        self.place_label(point)
+
+    def place_label(self, point):
+        """Below and right of the ring, turned above or left where the view ends."""
+        x, y = point
+        self.canvas.itemconfigure(self.label_box, state="normal")
+        self.canvas.itemconfigure(self.label_text, state="normal")
+        left, top, right, bottom = self.canvas.bbox(self.label_text)
+        width, height = right - left, bottom - top
+        reach = CURSOR_RADIUS + 4
+        across = x + reach if x + reach + width <= self.width else x - reach - width
+        down = y + reach if y + reach + height <= self.height else y - reach - height
+        across = max(0, min(self.width - width, across))
+        down = max(0, min(self.height - height, down))
+        self.canvas.coords(self.label_text, across, down)
+        self.canvas.coords(self.label_box, across - 2, down - 1, across + width + 2,
+                           down + height + 1)
 
     def on_motion(self, event):
-        self.move_cursor(*self.inside(event))
-        self.refresh()
+        self.move_cursor(self.inside(event))
+
+    def on_leave(self, event):
+        if self.pointer is not None:
+            self.mark(bounds([self.pointer], CURSOR_REACH))
+        self.pointer = self.pointer_drawn = None
+        self.view.HideAllPoints()
+        self.canvas.itemconfigure(self.label_box, state="hidden")
+        self.canvas.itemconfigure(self.label_text, state="hidden")
 
     def on_press(self, event):
-        x, y = self.inside(event)
-        self.stroke = [(x, y)]
-        self.view.UpdateIrregularLine([(x, y, 3)], False, 1.0)  # an anchor that starts a stroke
-        self.move_cursor(x, y)
-        self.refresh()
+        point = self.inside(event)
+        self.stroke, self.stroke_sent = [point], 0
+        self.mark(bounds([point], LINE_REACH))
+        self.move_cursor(point)
 
     def on_drag(self, event):
-        x, y = self.inside(event)
-        if (x, y) != self.stroke[-1]:
-            self.stroke.append((x, y))
-        line = [(px, py, 0) for px, py in self.stroke]
-        line[0] = (line[0][0], line[0][1], 3)
-        self.view.UpdateIrregularLine(line, False, 1.0)
-        self.move_cursor(x, y)
-        self.refresh()
+        if not self.stroke:
+            return
+        point = self.inside(event)
+        if point != self.stroke[-1]:
+            self.mark(bounds([self.stroke[-1], point], LINE_REACH))
+            self.stroke.append(point)
+        self.move_cursor(point)
 
     def on_release(self, event):
         stroke, self.stroke = self.stroke, []
+        if not stroke:
+            return
+        self.show_frame()  # the line's last points first
         # The free-hand line gives way to the selection it encloses: one
         # point draws no line.
         self.view.UpdateIrregularLine([stroke[0] + (0,)], False, 1.0)
+        self.mark(bounds(stroke, LINE_REACH))
         if len(stroke) < 3:
-            self.refresh()
             return
-        self.mask = self.Host.ImageBuffer(self.width, self.height, 1,
-                                          polygon_mask(stroke, self.width, self.height))
+        self.select(polygon_mask(stroke, self.width, self.height))
+        self.say("Selection: %d boundary points, waiting for the engine's notice."
+                 % len(self.points))
+
+    # ---- the selection, the engine's notices and the marching ants ----
+
+    def select(self, mask_bytes):
+        """Makes the mask the engine's selection; its boundary is shown when
+        the engine's notice arrives."""
+        if self.points:
+            self.mark(bounds(self.points, LINE_REACH))
+        self.mask = self.Host.ImageBuffer(self.width, self.height, 1, mask_bytes)
         whole = (0, 0, self.width, self.height)
         self.points = self.view.UpdateSelectionMask(self.mask, 1.0, whole, whole + (0.5,), 0, 0,
                                                     self.width, self.height) or []
-        self.status.configure(text="Selection: %d boundary points\nwaiting for the notice"
-                                   % len(self.points))
-        self.refresh()
+        if self.points and self.ant_timer is None:
+            self.ant_timer = self.root.after(ANT_STEP_MS, self.step_ants)
 
-    # ---- the engine's notices and the marching ants ----
+    def clear_selection(self):
+        if self.stroke:
+            self.view.UpdateIrregularLine([self.stroke[0] + (0,)], False, 1.0)
+            self.mark(bounds(self.stroke, LINE_REACH))
+            self.stroke = []
+        if self.points:
+            self.select(b"\0" * (self.width * self.height))
+            self.say("No selection.")
+
+    def forget_selection(self):
+        """Before another image: no line, no selection, no cursor."""
+        self.stroke, self.pointer, self.pointer_drawn = [], None, None
+        self.view.HideAllPoints()
+        self.view.UpdateIrregularLine([(0, 0, 0)], False, 1.0)
+        if self.points:
+            self.select(b"\0" * (self.width * self.height))
+        self.mask = None
 
     def on_notice(self, event, value):
         # On the engine's thread: Tk is left to the window's own thread.
@@ -199,48 +573,113 @@ class Viewer(object):
 
     def poll_notices(self):
         arrived = None
-        while True:
-            try:
-                arrived = self.notices.get_nowait()
-            except Queue.Empty:
-                break
+        while not self.notices.empty():
+            arrived = self.notices.get_nowait()
         if arrived is not None:
             self.sequence = arrived[1]
-            self.status.configure(text="Selection: %d boundary points\n%s %s"
-                                       % (len(self.points), arrived[0], arrived[1]))
-            self.refresh()
+            if self.points:
+                self.mark(bounds(self.points, LINE_REACH))
+                self.say("Selection: %d boundary points (%s %s). Esc clears it."
+                         % (len(self.points), arrived[0], arrived[1]))
+            else:
+                self.mark((0, 0, self.width, self.height))
         self.root.after(NOTICE_POLL_MS, self.poll_notices)
 
     def step_ants(self):
-        if self.points:
-            self.view.AddIrregularLineBGImgShift()
-            self.refresh()
-        self.root.after(ANT_STEP_MS, self.step_ants)
+        if not self.points:
+            self.ant_timer = None
+            return
+        self.view.AddIrregularLineBGImgShift()
+        self.mark(bounds(self.points, LINE_REACH))
+        self.ant_timer = self.root.after(ANT_STEP_MS, self.step_ants)
 
     def close(self):
         self.view.SetUpdateMaskCB(None)
         self.view.Uninitialize()
         self.Host.CoUninitialize()
-        shutil.rmtree(self.folder, ignore_errors=True)
         self.root.destroy()
+
+
+FOLDER_PREFIX = "scrivant-viewer-"
+
+
+def folder_parent():
+    """Where the viewer keeps its folder: TMPDIR when set, else shared memory
+    (the view is rewritten for every frame), else the temporary folder."""
+    shared_memory = "/dev/shm"
+    if "TMPDIR" not in os.environ and os.access(shared_memory, os.W_OK):
+        return shared_memory
+    return tempfile.gettempdir()
+
+
+def remove_orphan_folders():
+    """Removes the folders of viewers that died without removing their own
+    (killed, or their display gone): each is named after its process."""
+    parent = folder_parent()
+    for name in os.listdir(parent):
+        owner = name[len(FOLDER_PREFIX):].split("-")[0]
+        if name.startswith(FOLDER_PREFIX) and owner.isdigit() and not process_exists(int(owner)):
+            shutil.rmtree(os.path.join(parent, name), ignore_errors=True)
+
+
+def make_folder():
+    """The viewer's own folder for the files that the engine writes."""
+    return tempfile.mkdtemp(prefix="%s%d-" % (FOLDER_PREFIX, os.getpid()), dir=folder_parent())
+
+
+def process_exists(pid):
+    try:
+        os.kill(pid, 0)
+    except OSError as error:
+        return error.errno != errno.ESRCH
+    return True
+
+
+def run(options):
+    check_interpreter()
+    remove_orphan_folders()
+    build = os.path.abspath(options.build)
+    use_build(build)
+    image = options.image or os.path.join(build, "demo", "photo.png")
+    check_image_file(image)
+    import Tkinter
+    try:
+        root = Tkinter.Tk()
+    except Tkinter.TclError as error:
+        raise StartError("cannot open a window (%s); run it on a desktop, or under xvfb-run"
+                         % error)
+    root.withdraw()
+    folder = make_folder()
+    try:
+        Viewer(root, image, folder)
+        root.deiconify()
+        root.mainloop()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def quit_on_signal(number, frame):
+    raise SystemExit(128 + number)
 
 
 def main(argv):
     import argparse
-    parser = argparse.ArgumentParser(description="A small image viewer on the draw engine.")
-    parser.add_argument("--build", default=os.path.join(HERE, os.pardir, "build"))
-    parser.add_argument("image", nargs="?")
+    parser = argparse.ArgumentParser(prog=PROGRAM,
+                                     description="A small image viewer on the draw engine.")
+    parser.add_argument("--build", default=os.path.join(HERE, os.pardir, "build"),
+                        help="the build tree whose modules and registry file are used")
+    parser.add_argument("image", nargs="?", help="PNG, JPEG, GIF, BMP or TIFF file")
     options = parser.parse_args(argv)
-    build = os.path.abspath(options.build)
-    use_build(build)
-    image = options.image or os.path.join(build, "demo", "photo.png")
-    if not os.path.exists(image):
-        parser.error("no image: %s does not exist (make demo paints one)" % image)
-    import Tkinter
-    root = Tkinter.Tk()
-    Viewer(root, image)
-    root.mainloop()
+    # Ctrl+C and SIGTERM end the viewer as its window's close does, folder removed.
+    signal.signal(signal.SIGINT, quit_on_signal)
+    signal.signal(signal.SIGTERM, quit_on_signal)
+    try:
+        run(options)
+    except StartError as error:
+        sys.stderr.write("%s: %s\n" % (PROGRAM, error))
+        return 2
+    return 0
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    sys.exit(main(sys.argv[1:]))

@@ -1,108 +1,274 @@
 """The Tk viewer of examples/ with the real draw engine, in a virtual X
-display (xvfb-run): a few mouse events, and the view the engine composed."""
+display (xvfb-run): a JPEG shown and drawn on with the mouse, the keyboard,
+and starts that fail."""
 import json
 import os
+import shutil
+import signal
 import subprocess
 import sys
+import tempfile
+import time
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-EXAMPLES = os.path.join(HERE, os.pardir, os.pardir, "examples")
-PHOTO = (0x60, 0x40, 0x20)  # blue, green, red
+VIEWER = os.path.join(HERE, os.pardir, os.pardir, "examples", "viewer.py")
+SCREEN = (1280, 800)
+PIL_PYTHON = "/usr/bin/python3"  # Debian's, with Pillow: writes the image files
+MAKE_IMAGES = """
+import sys
+from PIL import Image
+folder = sys.argv[1]
+Image.new("RGB", (400, 300), (0x20, 0x40, 0x60)).save(folder + "/photo.jpg", quality=95)
+Image.new("RGB", (4000, 1500), (0x20, 0x40, 0x60)).save(folder + "/wide.png")
+data = open(folder + "/wide.png", "rb").read()
+open(folder + "/cut.png", "wb").write(data[:len(data) // 2])
+open(folder + "/empty.png", "wb").close()
+open(folder + "/text.jpg", "w").write("not an image\\n")
+"""
+WHITE = [255, 255, 255]
 
 
-def under_x(folder):
-    """Runs in the virtual display: drives the viewer, returns what it saw."""
-    import time
+def without_preload():
+    """The environment for xvfb-run and the command prefix for the child: a
+    preloaded library (the sanitizer build's) is for the interpreter, not for
+    the X server."""
+    environment = dict(os.environ)
+    preload = environment.pop("LD_PRELOAD", None)
+    return environment, (["env", "LD_PRELOAD=" + preload] if preload else [])
+
+
+def under_xvfb(*arguments):
+    """Runs this file with the arguments in a virtual display; its last line of output, read as JSON."""
+    environment, prefix = without_preload()
+    process = subprocess.Popen(
+        ["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24" % SCREEN] + prefix +
+        [sys.executable, os.path.abspath(__file__)] + list(arguments),
+        env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    output, errors = process.communicate()
+    if process.returncode != 0:
+        raise AssertionError(errors)
+    return json.loads(output.splitlines()[-1])
+
+
+# ---- in the virtual display ----
+
+def drive_viewer(folder):
+    """Opens the JPEG, draws on it with the mouse and the keyboard; returns what it saw."""
     import Tkinter
-    import Host
-    import Scrivant
-    sys.path.insert(0, EXAMPLES)
+    import tkFileDialog
+    sys.path.insert(0, os.path.dirname(VIEWER))
     import viewer
 
-    # A plain 160 x 120 photograph, written by the engine itself.
-    Host.CoInitialize()
-    maker = Scrivant.Scrivant()
-    maker.InitBuffer(("".join(map(chr, PHOTO)) + "\xff") * (160 * 120), 160, 120)
-    photo = os.path.join(folder, "photo.png")
-    maker.SaveGraphToImage(unicode(photo), u"view")
-    del maker
-
+    seen = {}
     root = Tkinter.Tk()
-    app = viewer.Viewer(root, photo)
+    app = viewer.Viewer(root, os.path.join(folder, "photo.jpg"), folder)
     root.update()
-    seen = {"size": [app.width, app.height]}
+    root.focus_force()
+    canvas = app.canvas
 
     def pixel(x, y):
-        value = app.view_image.get(x, y)
+        value = app.photo.get(x, y)
         if isinstance(value, basestring):
             value = value.split()
         return [int(v) for v in value]
 
-    canvas = app.canvas
+    def settle():
+        root.update()
+        if app.frame_pending:
+            time.sleep(viewer.FRAME_MS / 1000.0)
+        root.update()
+
+    seen["size"] = [app.width, app.height]
+    seen["photo"] = pixel(300, 250)
     canvas.event_generate("<Motion>", x=50, y=40)
-    root.update()
-    # The cursor ring: radius 24 to the right of (50, 40).
-    seen["cursor"] = pixel(74, 40)
-    seen["beside_cursor"] = pixel(140, 100)
-    # A free-hand square from (20, 20) to (120, 90), the left button held.
-    canvas.event_generate("<ButtonPress-1>", x=20, y=20)
-    for x, y in [(70, 20), (120, 20), (120, 55), (120, 90), (70, 90), (20, 90), (20, 55)]:
-        canvas.event_generate("<Motion>", x=x, y=y, state=0x100)  # Button1Mask
-    root.update()
-    seen["line"] = pixel(95, 20)
-    canvas.event_generate("<ButtonRelease-1>", x=20, y=55)
+    settle()
+    seen["cursor"] = pixel(74, 40)  # the ring: radius 24 to the right of (50, 40)
+    canvas.event_generate("<Motion>", x=395, y=295)
+    settle()
+    seen["old_cursor"] = pixel(74, 40)
+    seen["label"] = list(canvas.bbox(app.label_text))
+
+    # A star of 40 spikes, queued as the X server would queue a fast hand:
+    # every point must reach the line, none merged into the next.
+    star = [(200 + int(round((90 if i % 2 else 60) * c)), 150 + int(round((90 if i % 2 else 60) * s)))
+            for i, (c, s) in enumerate(unit_circle(40))]
+    canvas.event_generate("<ButtonPress-1>", x=star[0][0], y=star[0][1])
+    for x, y in star[1:] + star[:1]:
+        canvas.event_generate("<Motion>", x=x, y=y, state=0x100, when="tail")  # Button1Mask
+    settle()
+    seen["stroke"] = app.stroke == star + star[:1]
+    seen["line"] = pixel(*star[1])
+    width_before = root.winfo_width()
+    canvas.event_generate("<ButtonRelease-1>", x=star[0][0], y=star[0][1])
     deadline = time.time() + 20
     while app.sequence is None and time.time() < deadline:
         root.update()
         time.sleep(0.01)
-    root.update()
+    canvas.event_generate("<Leave>")  # the cursor off the boundary
+    settle()
+    seen["width_kept"] = root.winfo_width() == width_before
     seen["notice"] = app.sequence
-    seen["points"] = len(app.points)
-    canvas.event_generate("<Leave>")
+    seen["hit"] = [app.view.MaskHitTest(app.mask, 200, 150), app.view.MaskHitTest(app.mask, 5, 5)]
+    # Every spike reaches the selection's boundary, whose ants march in
+    # black and white (grey where a dash ends on a slant): no photo there.
+    seen["tips"] = [min(abs(x - tx) + abs(y - ty) for x, y, _ in app.points)
+                    for tx, ty in star[1::2]]
+    boundary = [point[:2] for point in app.points[::7]]
+    seen["ants"] = [pixel(x, y) for x, y in boundary if not grey(pixel(x, y))]
+
+    canvas.event_generate("<Escape>")
+    app.sequence = None
+    while app.sequence is None and time.time() < deadline:
+        root.update()
+        time.sleep(0.01)
+    settle()
+    seen["cleared"] = [app.points, [pixel(x, y) for x, y in boundary if grey(pixel(x, y))]]
+
+    tkFileDialog.askopenfilename = lambda **options: os.path.join(folder, "text.jpg")
+    canvas.event_generate("<Control-o>")
+    seen["refused"] = [app.status.cget("text"), [app.width, app.height]]
+    tkFileDialog.askopenfilename = lambda **options: os.path.join(folder, "wide.png")
+    canvas.event_generate("<Control-o>")
     root.update()
-    seen["ants"] = [pixel(x, 20) for x in range(40, 48)]  # the top edge of the selection
-    seen["inside"] = pixel(70, 55)
-    seen["hit"] = [app.view.MaskHitTest(app.mask, 70, 55), app.view.MaskHitTest(app.mask, 5, 5)]
-    app.close()
+    seen["wide"] = [app.width, app.height, root.winfo_reqwidth(), root.winfo_reqheight()]
+
+    canvas.event_generate("<KeyPress-q>")
+    try:
+        root.winfo_exists()
+        seen["quit"] = False
+    except Tkinter.TclError:
+        seen["quit"] = True
     return seen
 
 
+def grey(pixel):
+    return pixel[0] == pixel[1] == pixel[2]
+
+
+def unit_circle(count):
+    import math
+    return [(math.cos(2 * math.pi * i / count), math.sin(2 * math.pi * i / count))
+            for i in range(count)]
+
+
+def failed_starts(folder, build):
+    """Each start that must fail: its status, its error output, and the
+    temporary folders left behind."""
+    images = lambda name: os.path.join(folder, name)
+    environment, _ = without_preload()
+    environment["TMPDIR"] = os.path.join(folder, "tmp")
+    os.mkdir(environment["TMPDIR"])
+    no_display = dict(environment)
+    no_display.pop("DISPLAY", None)
+    photo = images("photo.jpg")
+    cases = [  # name, interpreter, build tree, image, environment
+        ("missing", sys.executable, build, images("missing.png"), environment),
+        ("folder", sys.executable, build, folder, environment),
+        ("empty", sys.executable, build, images("empty.png"), environment),
+        ("not an image", sys.executable, build, images("text.jpg"), environment),
+        ("truncated", sys.executable, build, images("cut.png"), environment),
+        ("no build tree", sys.executable, images("nowhere"), photo, environment),
+        ("wrong interpreter", PIL_PYTHON, build, photo, environment),
+        ("no display", sys.executable, build, photo, no_display),
+    ]
+    results = {}
+    for name, interpreter, tree, image, env in cases:
+        process = subprocess.Popen([interpreter, VIEWER, "--build", tree, image], env=env,
+                                   stderr=subprocess.PIPE)
+        errors = process.communicate()[1]
+        results[name] = [process.returncode, errors.decode("utf-8", "replace"),
+                         os.listdir(env["TMPDIR"])]
+    # Ended by a signal once its window shows.
+    for number in (signal.SIGTERM, signal.SIGINT):
+        process = subprocess.Popen([sys.executable, VIEWER, "--build", build, images("photo.jpg")],
+                                   env=environment, stderr=subprocess.PIPE)
+        deadline = time.time() + 60
+        while not shown(environment["TMPDIR"]) and time.time() < deadline:
+            time.sleep(0.05)
+        process.send_signal(number)
+        errors = process.communicate()[1]
+        results["signal %d" % number] = [process.returncode, errors.decode("utf-8", "replace"),
+                                         os.listdir(environment["TMPDIR"])]
+    return results
+
+
+def shown(parent):
+    return any(os.path.exists(os.path.join(parent, name, "view.ppm")) for name in os.listdir(parent))
+
+
+# ---- the tests ----
+
 class ViewerTest(unittest.TestCase):
-    def test_mouse_events_in_a_virtual_display(self):
-        import tempfile
-        import shutil
-        folder = tempfile.mkdtemp(prefix="scrivant-viewer-test-")
-        self.addCleanup(shutil.rmtree, folder)
-        # A preloaded library (the sanitizer build's) is for the interpreter,
-        # not for the X server that xvfb-run starts.
-        environment = dict(os.environ)
-        preload = environment.pop("LD_PRELOAD", None)
-        child = [sys.executable, os.path.abspath(__file__), "--under-x", folder]
-        if preload:
-            child = ["env", "LD_PRELOAD=" + preload] + child
-        process = subprocess.Popen(["xvfb-run", "-a"] + child, env=environment,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        output, errors = process.communicate()
-        self.assertEqual(process.returncode, 0, errors)
-        seen = json.loads(output.splitlines()[-1])
-        photo = list(reversed(PHOTO))  # Tk gives red, green, blue
-        self.assertEqual(seen["size"], [160, 120])
-        self.assertEqual(seen["cursor"], [255, 255, 255])
-        self.assertEqual(seen["beside_cursor"], photo)
-        self.assertEqual(seen["line"], [255, 230, 0])  # a dash of the free-hand line
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="scrivant-viewer-test-")
+        subprocess.check_call([PIL_PYTHON, "-c", MAKE_IMAGES, cls.folder])
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder)
+
+    def test_a_jpeg_with_the_mouse_and_the_keyboard(self):
+        seen = under_xvfb("--drive", self.folder)
+        photo = [0x20, 0x40, 0x60]
+        self.assertEqual(seen["size"], [400, 300])
+        for channel, expected in zip(seen["photo"], photo):
+            self.assertLessEqual(abs(channel - expected), 2, seen["photo"])  # a JPEG's error
+        self.assertEqual(seen["cursor"], WHITE)
+        self.assertNotEqual(seen["old_cursor"], WHITE)  # the old ring is gone
+        left, top, right, bottom = seen["label"]
+        self.assertTrue(0 <= left and right <= 400 and 0 <= top and bottom <= 300, seen["label"])
+        self.assertTrue(seen["stroke"], "a queued motion was merged into the next")
+        # A dash of the free-hand line, smoothed on a slant.
+        self.assertLessEqual(max(abs(a - b) for a, b in zip(seen["line"], [255, 230, 0])), 8,
+                             seen["line"])
+        self.assertTrue(seen["width_kept"])
         self.assertEqual(seen["notice"], u"0x1")
-        self.assertGreater(seen["points"], 200)
-        # Marching ants along the top edge: black and white runs, no photo.
-        self.assertTrue(all(p in ([0, 0, 0], [255, 255, 255]) for p in seen["ants"]), seen["ants"])
-        self.assertIn([0, 0, 0], seen["ants"])
-        self.assertIn([255, 255, 255], seen["ants"])
-        self.assertEqual(seen["inside"], photo)
         self.assertEqual(seen["hit"], [True, False])
+        self.assertLessEqual(max(seen["tips"]), 3, seen["tips"])
+        self.assertEqual(seen["ants"], [])
+        # Esc: no boundary left.
+        self.assertEqual(seen["cleared"], [[], []])
+        # Ctrl+O: a file that is not an image is refused in the status line;
+        # 4000 x 1500 fits the screen with its aspect kept.
+        self.assertIn("text.jpg is not an image", seen["refused"][0])
+        self.assertEqual(seen["refused"][1], [400, 300])
+        width, height, window_width, window_height = seen["wide"]
+        self.assertAlmostEqual(width * 1500.0 / 4000, height, delta=1)
+        self.assertLessEqual(window_width, SCREEN[0])
+        self.assertLessEqual(window_height, SCREEN[1])
+        self.assertGreater(width, SCREEN[0] // 2)
+        self.assertTrue(seen["quit"])
+
+    def test_failed_starts_say_why_in_one_line(self):
+        build = os.path.dirname(os.environ["PYTHONPATH"].split(os.pathsep)[0])
+        results = under_xvfb("--fail", self.folder, build)
+        expected = {
+            "missing": "missing.png does not exist",
+            "folder": "is a folder",
+            "empty": "empty.png is empty",
+            "not an image": "text.jpg is not an image",
+            "truncated": "cut.png does not decode",
+            "no build tree": "run make demo first",
+            "wrong interpreter": "runs on Python 2.7",
+            "no display": "cannot open a window",
+        }
+        for name, fragment in expected.items():
+            status, errors, left = results[name]
+            self.assertEqual(status, 2, (name, errors))
+            self.assertEqual(len(errors.splitlines()), 1, (name, errors))
+            self.assertTrue(errors.startswith("viewer.py: ") and fragment in errors, (name, errors))
+            self.assertEqual(left, [], name)
+        for number in (signal.SIGTERM, signal.SIGINT):
+            status, errors, left = results["signal %d" % number]
+            self.assertEqual((status, errors, left), (128 + number, "", []))
 
 
 if __name__ == "__main__":
-    if sys.argv[1:2] == ["--under-x"]:
-        print(json.dumps(under_x(sys.argv[2])))
+    if sys.argv[1:2] == ["--drive"]:
+        print(json.dumps(drive_viewer(sys.argv[2])))
+    elif sys.argv[1:2] == ["--fail"]:
+        print(json.dumps(failed_starts(sys.argv[2], sys.argv[3])))
     else:
         unittest.main()
