@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the call-cost benchmark, then the draw engine benchmark, the mask point
-# query from Python and the image-loading benchmark, against a build tree:
+# query from Python, the image-loading benchmark, the registry reads and the
+# viewer under Xvfb, against a build tree:
 #   bench/run.sh BUILD_DIR [--rounds N] [--instructions] ...
 # The options after BUILD_DIR go to bench/call_cost.py (--help lists them).
 # bench/image_loading.py and bench/registry_reads.py take none.
@@ -45,3 +46,9 @@ echo
 PYTHONPATH="$build/python" \
 PYTHONDONTWRITEBYTECODE=1 \
   "$python" "$here/registry_reads.py"
+
+echo
+PYTHONPATH="$build/python" \
+PYTHONDONTWRITEBYTECODE=1 \
+SCRIVANT_REGISTRY_FILE="$build/registry.reg" \
+  "$python" "$here/viewer_frames.py" "$build"

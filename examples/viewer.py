@@ -35,7 +35,8 @@ CURSOR_LABEL = "Brush %d" % (2 * CURSOR_RADIUS)
 CURSOR_REACH = CURSOR_RADIUS + 4   # the ring's pixels, its line width and smoothing included
 LINE_REACH = 4                     # how far the free-hand line and the ants reach from a point
 FRAME_MS = 16                      # at most one frame shown per display refresh
-ANT_STEP_MS = 250
+ANT_STEP_MS = 150                  # the ants' fastest march
+ANT_SHARE = 0.03                   # of one core, at most, for the ants' frames
 NOTICE_POLL_MS = 50
 GRAPH_SIZE = 256                   # the engine's graph canvas
 PANEL_WIDTH = GRAPH_SIZE + 12      # the column beside the view
@@ -261,10 +262,24 @@ def bounds(points, reach):
     return min(xs) - reach, min(ys) - reach, max(xs) + reach + 1, max(ys) + reach + 1
 
 
-def union(a, b):
-    if a is None:
-        return b
-    return min(a[0], b[0]), min(a[1], b[1]), max(a[2], b[2]), max(a[3], b[3])
+def overlap(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
+def add_rectangle(rectangles, new):
+    """The list of rectangles with new added: rectangles that overlap are
+    merged, so no pixel is read twice; apart ones stay apart (the old and the
+    new place of the cursor), so no pixel between them is read at all."""
+    kept = []
+    for rectangle in rectangles:
+        if overlap(rectangle, new):
+            new = (min(rectangle[0], new[0]), min(rectangle[1], new[1]),
+                   max(rectangle[2], new[2]), max(rectangle[3], new[3]))
+        else:
+            kept.append(rectangle)
+    if len(kept) < len(rectangles):
+        return add_rectangle(kept, new)  # the grown one may reach others now
+    return kept + [new]
 
 
 def disable_motion_collapse(root):
@@ -313,9 +328,10 @@ class Viewer(object):
         self.mask = None
         self.points = []
         self.sequence = None
-        self.damage = None
+        self.damage = []             # the rectangles of the view changed since the last frame
         self.frame_pending = False
         self.last_frame = 0.0
+        self.frame_cost = 0.0        # seconds a frame takes, a running average
         self.ant_timer = None
         Host.CoInitialize()
         self.view = Scrivant.Scrivant()
@@ -393,7 +409,7 @@ class Viewer(object):
         self.canvas.configure(width=self.width, height=self.height)
         self.photo = self.Tkinter.PhotoImage(width=self.width, height=self.height)
         self.canvas.itemconfigure(self.photo_item, image=self.photo)
-        self.damage = (0, 0, self.width, self.height)
+        self.damage = [(0, 0, self.width, self.height)]
         self.show_frame()
         self.say("%d x %d. Move the mouse; hold the left button to draw a selection."
                  % (self.width, self.height))
@@ -430,7 +446,7 @@ class Viewer(object):
 
     def mark(self, rectangle):
         """Notes a changed rectangle of the view and asks for a frame."""
-        self.damage = union(self.damage, rectangle)
+        self.damage = add_rectangle(self.damage, rectangle)
         if not self.frame_pending:
             self.frame_pending = True
             wait = int(FRAME_MS - (time.time() - self.last_frame) * 1000)
@@ -453,18 +469,20 @@ class Viewer(object):
             self.pointer_drawn = self.pointer
             self.view.DrawBrushCursor(self.pointer[0], self.pointer[1], CURSOR_RADIUS,
                                       CURSOR_RADIUS // 2, 2, -1, 0, 1, u"")
-        if self.damage is None:
-            return
-        left, top = max(0, self.damage[0]), max(0, self.damage[1])
-        right, bottom = min(self.width, self.damage[2]), min(self.height, self.damage[3])
-        self.damage = None
-        if left >= right or top >= bottom:
+        shown = [(max(0, left), max(0, top), min(self.width, right), min(self.height, bottom))
+                 for left, top, right, bottom in self.damage]
+        shown = [(left, top, right, bottom) for left, top, right, bottom in shown
+                 if left < right and top < bottom]
+        self.damage = []
+        if not shown:
             return
         if self.view.SaveGraphToImage(unicode(self.view_file), u"view") != 0:
             self.say("The engine could not save its view into %s." % self.folder)
             return
-        self.photo.tk.call(self.photo.name, "read", self.view_file, "-format", "ppm",
-                           "-from", left, top, right, bottom, "-to", left, top)
+        for left, top, right, bottom in shown:
+            self.photo.tk.call(self.photo.name, "read", self.view_file, "-format", "ppm",
+                               "-from", left, top, right, bottom, "-to", left, top)
+        self.frame_cost += (time.time() - self.last_frame - self.frame_cost) / 4
 
     # ---- the mouse ----
 
@@ -591,7 +609,9 @@ class Viewer(object):
             return
         self.view.AddIrregularLineBGImgShift()
         self.mark(bounds(self.points, LINE_REACH))
-        self.ant_timer = self.root.after(ANT_STEP_MS, self.step_ants)
+        # A large view marches slower: its frames cost more.
+        wait = max(ANT_STEP_MS, int(1000 * self.frame_cost / ANT_SHARE))
+        self.ant_timer = self.root.after(wait, self.step_ants)
 
     def close(self):
         self.view.SetUpdateMaskCB(None)

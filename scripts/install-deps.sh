@@ -3,7 +3,8 @@
 # any of them is missing. Python 2.7 is not among them: Debian 12 no longer
 # packages it (see README.md). With --fuzz, also the compiler of the fuzz
 # targets (`make fuzz`), which nothing else needs; with --bench, also the
-# image-loading benchmark's heavier peers (`make bench`).
+# image-loading benchmark's heavier peers and the X test library that the
+# viewer benchmark presses the mouse button with (`make bench`).
 set -euo pipefail
 
 packages=(
@@ -24,6 +25,7 @@ fi
 if [[ "${1:-}" == --bench ]]; then
   packages+=(python3-opencv libvips-tools)  # the image-loading benchmark's peers
   packages+=(libspng-dev libpng-dev)        # the PNG decoders beside our own
+  packages+=(libxtst6)                      # the viewer benchmark presses the button
 fi
 
 missing=()

@@ -29,9 +29,10 @@ std::string ExpectedPpm(const Picture &picture) {
 using PpmTest = EngineTest;
 
 TEST_F(PpmTest, MatchesThePngOfEachCanvas) {
-  // Wide enough that the rows go out in several chunks; half transparent,
+  // Wide enough that the rows go out in several chunks, and not a multiple of
+  // the four pixels converted together; half transparent,
   // with a cursor and its label on the layer.
-  MakeView(1500, 90, 0x80402010);
+  MakeView(1501, 90, 0x80402010);
   ASSERT_EQ(engine->DrawBrushCursor(700, 40, 20, 2, 3, kRed, 0, 1, L"Brush 40"), S_OK);
   for (const char *what : {"view", "graph"}) {
     SCOPED_TRACE(what);
@@ -44,9 +45,9 @@ TEST_F(PpmTest, MatchesThePngOfEachCanvas) {
     }
   }
   // Any other name is a PNG.
-  EXPECT_EQ(ReadPng(PathInTest("view.png")).width, 1500);
+  EXPECT_EQ(ReadPng(PathInTest("view.png")).width, 1501);
   ASSERT_EQ(engine->SaveGraphToImage(Wide(PathInTest("ppm")).c_str(), L"view"), S_OK);
-  EXPECT_EQ(ReadPng(PathInTest("ppm")).width, 1500);
+  EXPECT_EQ(ReadPng(PathInTest("ppm")).width, 1501);
 }
 
 }  // namespace
