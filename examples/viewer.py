@@ -345,8 +345,8 @@ class Viewer(object):
         if result != 0:
             name = {-2147467259: "E_FAIL", -2147024809: "E_INVALIDARG",
                     -2147024882: "E_OUTOFMEMORY", -2147418113: "E_UNEXPECTED"}.get(result, "")
-            raise StartError("the draw engine answered %s %s (0x%08x); is it registered in %s? "
-                             "(make demo writes build/registry.reg)"
+            raise StartError("the draw engine answered %s %s (0x%08x); build/bin/scrivant-doctor "
+                             "says why (the registry file is %s)"
                              % (what, name, result & 0xFFFFFFFF,
                                 os.environ.get("SCRIVANT_REGISTRY_FILE")))
 
