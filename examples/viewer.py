@@ -23,6 +23,7 @@ import errno
 import os
 import shutil
 import signal
+import stat
 import struct
 import sys
 import tempfile
@@ -41,7 +42,7 @@ NOTICE_POLL_MS = 50
 GRAPH_SIZE = 256                   # the engine's graph canvas
 PANEL_WIDTH = GRAPH_SIZE + 12      # the column beside the view
 SCREEN_MARGIN = (24, 96)           # window frame, title bar and desktop panels
-STATUS_LINES = 3
+STATUS_LINES = 6
 IMAGE_TYPES = [("Images", "*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff"), ("All files", "*")]
 
 
@@ -83,6 +84,8 @@ def check_image_file(path):
         raise StartError("%s does not exist" % path)
     if os.path.isdir(path):
         raise StartError("%s is a folder; name an image file in it" % path)
+    if not stat.S_ISREG(os.stat(path).st_mode):
+        raise StartError("%s is not a regular file: not an image" % path)
     try:
         with open(path, "rb") as image:
             head = image.read(1)
@@ -309,7 +312,7 @@ class Viewer(object):
     """The window: the composed view on the left, the graph and the status
     line on the right. Each change marks the rectangle it touches; once a
     display refresh, the engine saves the view as PPM and Tk reads only the
-    marked rectangle of it."""
+    marked rectangles of it."""
 
     def __init__(self, root, image_path, folder):
         import Queue

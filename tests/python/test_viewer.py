@@ -156,11 +156,12 @@ def failed_starts(folder, build):
     """Each start that must fail: its status, its error output, and the
     temporary folders left behind."""
     images = lambda name: os.path.join(folder, name)
-    environment, _ = without_preload()
-    environment["TMPDIR"] = os.path.join(folder, "tmp")
+    environment = dict(os.environ, TMPDIR=os.path.join(folder, "tmp"))
     os.mkdir(environment["TMPDIR"])
     no_display = dict(environment)
     no_display.pop("DISPLAY", None)
+    other_interpreter = dict(environment)  # not built for a preloaded library
+    other_interpreter.pop("LD_PRELOAD", None)
     photo = images("photo.jpg")
     cases = [  # name, interpreter, build tree, image, environment
         ("missing", sys.executable, build, images("missing.png"), environment),
@@ -169,7 +170,7 @@ def failed_starts(folder, build):
         ("not an image", sys.executable, build, images("text.jpg"), environment),
         ("truncated", sys.executable, build, images("cut.png"), environment),
         ("no build tree", sys.executable, images("nowhere"), photo, environment),
-        ("wrong interpreter", PIL_PYTHON, build, photo, environment),
+        ("wrong interpreter", PIL_PYTHON, build, photo, other_interpreter),
         ("no display", sys.executable, build, photo, no_display),
     ]
     results = {}
