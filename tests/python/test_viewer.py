@@ -11,6 +11,8 @@ import tempfile
 import time
 import unittest
 
+from scrivant_testing import foreign_environment
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 VIEWER = os.path.join(HERE, os.pardir, os.pardir, "examples", "viewer.py")
 SCREEN = (1280, 800)
@@ -29,22 +31,19 @@ open(folder + "/text.jpg", "w").write("not an image\\n")
 WHITE = [255, 255, 255]
 
 
-def without_preload():
-    """The environment for xvfb-run and the command prefix for the child: a
-    preloaded library (the sanitizer build's) is for the interpreter, not for
-    the X server."""
-    environment = dict(os.environ)
-    preload = environment.pop("LD_PRELOAD", None)
-    return environment, (["env", "LD_PRELOAD=" + preload] if preload else [])
+def preload_prefix():
+    """What gives a child of xvfb-run the library that the sanitizer build
+    preloads: xvfb-run and its X server run without it."""
+    preload = os.environ.get("LD_PRELOAD")
+    return ["env", "LD_PRELOAD=" + preload] if preload else []
 
 
 def under_xvfb(*arguments):
     """Runs this file with the arguments in a virtual display; its last line of output, read as JSON."""
-    environment, prefix = without_preload()
     process = subprocess.Popen(
-        ["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24" % SCREEN] + prefix +
+        ["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24" % SCREEN] + preload_prefix() +
         [sys.executable, os.path.abspath(__file__)] + list(arguments),
-        env=environment, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        env=foreign_environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     output, errors = process.communicate()
     if process.returncode != 0:
         raise AssertionError(errors)
@@ -160,8 +159,7 @@ def failed_starts(folder, build):
     os.mkdir(environment["TMPDIR"])
     no_display = dict(environment)
     no_display.pop("DISPLAY", None)
-    other_interpreter = dict(environment)  # not built for a preloaded library
-    other_interpreter.pop("LD_PRELOAD", None)
+    other_interpreter = dict(foreign_environment(), TMPDIR=environment["TMPDIR"])
     photo = images("photo.jpg")
     cases = [  # name, interpreter, build tree, image, environment
         ("missing", sys.executable, build, images("missing.png"), environment),
@@ -204,7 +202,7 @@ class ViewerTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="scrivant-viewer-test-")
-        subprocess.check_call([PIL_PYTHON, "-c", MAKE_IMAGES, cls.folder])
+        subprocess.check_call([PIL_PYTHON, "-c", MAKE_IMAGES, cls.folder], env=foreign_environment())
 
     @classmethod
     def tearDownClass(cls):
