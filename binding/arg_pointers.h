@@ -112,6 +112,7 @@ struct Ptr {
 // waits for its running calls is refused as a deleted one.
 template <class T>
 struct Self : Ptr<T> {
+  static constexpr bool kIsObject = true;  // not a parameter of the method's prototype
   Self() = default;
   Self(const Self &) = delete;
   Self &operator=(const Self &) = delete;

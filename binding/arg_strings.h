@@ -32,6 +32,7 @@ struct CharPtr {
 // and -1 for null.
 struct StringWithLength {
   static constexpr const char *kTypeName = "char *";
+  static constexpr const char *kPrototype = "char *,int";
   static constexpr int kArgs = 1;
   static bool Check(PyObject *object) { return CharPtr::Check(object); }
   Outcome Load(PyObject *object);
@@ -113,6 +114,7 @@ struct WideText {
 // As WideText, also supplying the text's length in characters, so that the
 // method can tell a zero character inside the text from its end.
 struct WideTextWithLength : WideText {
+  static constexpr const char *kPrototype = "wchar_t *,std::size_t";
   Outcome Load(PyObject *object) {
     const Outcome outcome = WideText::Load(object);
     if (outcome == Outcome::kAccepted)

@@ -1,14 +1,22 @@
-// Overloaded<Mismatch, Forms...>: a function with several forms (Calls),
-// shorter first. The first form whose argument count equals the number of
-// arguments and whose tests all pass runs as an ordinary wrapper; when none
-// applies, NotImplementedError is raised with Mismatch::kText.
+// Overloaded<Forms...>: a function with several forms (Calls), shorter first.
+// The first form whose argument count equals the number of arguments and
+// whose tests all pass runs as an ordinary wrapper; when none applies,
+// NotImplementedError is raised naming the prototype of each form, made from
+// its kinds' type names.
 #pragma once
 
 #include <Python.h>
 
+#include <initializer_list>
+#include <string>
+
 namespace binding {
 
-template <class Mismatch, class... Forms>
+// Raises the NotImplementedError of `function` ("Class_Method") whose forms,
+// shorter first, take the native parameters `parameterTypes`.
+void RaiseNoFormFits(const char *function, std::initializer_list<std::string> parameterTypes);
+
+template <class... Forms>
 struct Overloaded {
   static PyObject *Run(const char *function, PyObject *args) {
     if (PyTuple_Check(args)) {
@@ -19,7 +27,7 @@ struct Overloaded {
       const bool ran = (TryForm<Forms>(function, args, count, &result) || ...);
       if (ran) return result;
     }
-    PyErr_SetString(PyExc_NotImplementedError, Mismatch::kText);
+    RaiseNoFormFits(function, {Forms::ParameterTypes()...});
     return nullptr;
   }
 

@@ -9,7 +9,6 @@
 #include "binding/arg_strings.h"
 #include "binding/function_table.h"
 #include "binding/overload.h"
-#include "binding/overload_messages.h"
 #include "binding/type_names.h"
 #include "binding/wrapper.h"
 #include "graphs/histogram_dist.h"
@@ -95,9 +94,8 @@ PyMethodDef g_functions[] = {
     BINDING_FUNCTION("new_Scrivant", Call<New<Scrivant>>),
     BINDING_FUNCTION("delete_Scrivant", Call<Delete<Scrivant>, Deleted<Scrivant>>),
     BINDING_FUNCTION("Scrivant_Uninitialize", Call<&Scrivant::Uninitialize, Self<Scrivant>>),
-    BINDING_FUNCTION(
-        "Scrivant_InitBuffer",
-        Overloaded<InitBufferMismatch, InitBufferForm<NullText>, InitBufferForm<CharPtr>>),
+    BINDING_FUNCTION("Scrivant_InitBuffer",
+                     Overloaded<InitBufferForm<NullText>, InitBufferForm<CharPtr>>),
     BINDING_FUNCTION("Scrivant_AllocateBuffer", Call<&Scrivant::AllocateBuffer, Self<Scrivant>>),
     BINDING_FUNCTION("Scrivant_ReleaseBuffer", Call<&Scrivant::ReleaseBuffer, Self<Scrivant>>),
     BINDING_FUNCTION("Scrivant_DrawTmpGraph", Call<&Scrivant::DrawTmpGraph, Self<Scrivant>>),
@@ -111,9 +109,8 @@ PyMethodDef g_functions[] = {
                      Call<&Scrivant::SetHistigramColorComponent, Self<Scrivant>, Int>),
     BINDING_FUNCTION("Scrivant_SetRedEyeColorComponent",
                      Call<&Scrivant::SetRedEyeColorComponent, Self<Scrivant>, Int>),
-    BINDING_FUNCTION(
-        "Scrivant_DrawEllipse",
-        Overloaded<DrawEllipseMismatch, DrawEllipseForm<Default<1>>, DrawEllipseForm<Int>>),
+    BINDING_FUNCTION("Scrivant_DrawEllipse",
+                     Overloaded<DrawEllipseForm<Default<1>>, DrawEllipseForm<Int>>),
     BINDING_FUNCTION("Scrivant_DrawRedEyeCursor", FourIntCall<&Scrivant::DrawRedEyeCursor>),
     BINDING_FUNCTION("Scrivant_drawZigzagLine",
                      Call<&Scrivant::drawZigzagLine, Self<Scrivant>, Int, Int, Object>),
@@ -143,8 +140,7 @@ PyMethodDef g_functions[] = {
         Call<&Scrivant::GetBitmapFromImagePath, Self<Scrivant>, WidePath, Int, Int>),
     BINDING_FUNCTION(
         "Scrivant_UpdateSelectionMask",
-        Overloaded<UpdateSelectionMaskMismatch, UpdateSelectionMaskForm<Default<false>>,
-                   UpdateSelectionMaskForm<Bool>>),
+        Overloaded<UpdateSelectionMaskForm<Default<false>>, UpdateSelectionMaskForm<Bool>>),
     BINDING_FUNCTION("Scrivant_UpdateIrregularLine",
                      Call<&Scrivant::UpdateIrregularLine, Self<Scrivant>, Object, Bool, Double>),
     BINDING_FUNCTION("Scrivant_SetIrregularLineStyle",

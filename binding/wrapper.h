@@ -17,6 +17,8 @@
 
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -34,6 +36,32 @@ inline bool ErrorPending() { return PyThreadState_GET()->curexc_type != nullptr;
 
 template <class Kind>
 constexpr int kParamsOf = std::tuple_size_v<decltype(std::declval<const Kind &>().Params())>;
+
+template <class Kind, class = void>
+constexpr bool kHasPrototype = false;
+template <class Kind>
+constexpr bool kHasPrototype<Kind, std::void_t<decltype(Kind::kPrototype)>> = true;
+template <class Kind, class = void>
+constexpr bool kIsObject = false;
+template <class Kind>
+constexpr bool kIsObject<Kind, std::void_t<decltype(Kind::kIsObject)>> = Kind::kIsObject;
+
+// A kind's part of a prototype: the type names of the native parameters it
+// supplies (kTypeName, or kPrototype for a kind that supplies several);
+// nothing for a default or the object a method is called on (kIsObject).
+template <class Kind>
+constexpr const char *PrototypePart() {
+  if constexpr (Kind::kArgs == 0 || kIsObject<Kind>) {
+    return "";
+  } else if constexpr (kHasPrototype<Kind>) {
+    return Kind::kPrototype;
+  } else {
+    return Kind::kTypeName;
+  }
+}
+
+// The non-empty parts joined with commas: "char *,int,int".
+std::string JoinPrototypeParts(std::initializer_list<const char *> parts);
 
 template <auto F, class... Kinds>
 class Call {
@@ -66,6 +94,9 @@ class Call {
     if (!BeforeCallAll(function, kinds, Indices())) return nullptr;
     return Invoke(kinds, Indices());
   }
+
+  // The type names of the native parameters the arguments supply.
+  static std::string ParameterTypes() { return JoinPrototypeParts({PrototypePart<Kinds>()...}); }
 
   // Whether every argument passes its kind's test; used to pick an overload.
   // args is a tuple of kCount items.

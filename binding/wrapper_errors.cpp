@@ -1,10 +1,13 @@
-// The exceptions a wrapper raises for a refused argument or an escaping C++
-// exception.
+// The exceptions a wrapper raises for a refused argument, an overloaded
+// function that no form fits, or an escaping C++ exception.
 #include <climits>
+#include <cstring>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 
 #include "binding/function_table.h"
+#include "binding/overload.h"
 #include "binding/wrapper.h"
 
 namespace binding {
@@ -22,6 +25,26 @@ void RaiseRefusal(Outcome outcome, const char *function, int parameter, const ch
   }
   PyObject *type = outcome == Outcome::kOutOfRange ? PyExc_OverflowError : PyExc_TypeError;
   PyErr_Format(type, "in method '%s', argument %d of type '%s'", function, parameter, typeName);
+}
+
+std::string JoinPrototypeParts(std::initializer_list<const char *> parts) {
+  std::string joined;
+  for (const char *part : parts) {
+    if (*part == '\0') continue;
+    if (!joined.empty()) joined += ',';
+    joined += part;
+  }
+  return joined;
+}
+
+void RaiseNoFormFits(const char *function, std::initializer_list<std::string> parameterTypes) {
+  const char *separator = std::strchr(function, '_');
+  const char *method = separator != nullptr ? separator + 1 : function;
+  std::string text = std::string("Wrong number of arguments for overloaded function '") + function +
+                     "'.\n  Possible C/C++ prototypes are:\n";
+  for (auto form = std::rbegin(parameterTypes); form != std::rend(parameterTypes); ++form)
+    text += std::string("    ") + method + "(" + *form + ")\n";
+  PyErr_SetString(PyExc_NotImplementedError, text.c_str());
 }
 
 PyObject *RaiseFromCurrentException() {
