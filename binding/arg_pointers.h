@@ -10,7 +10,15 @@
 //   BeforeCall()  refuses the argument when the matched pointer object's
 //                 address changed after it was read, i.e. a delete_ ran
 //                 while later arguments were converted (their "this" may
-//                 run Python code, or let another thread run)
+//                 run Python code, or let another thread run), or when the
+//                 object it names is gone meanwhile
+//
+// A pointer object is refused when the object it names is known to be gone:
+// by the lifetime that a pointer object of our modules carries (lifetime.h),
+// else, for a type whose objects track their life, by the live objects of the
+// type. A pointer whose owner cannot be known is taken as it is. While the
+// kind holds an object whose lifetime counts calls, the call counts as one
+// running on it, so that its delete waits for the call.
 // A kind of its own builds on Ptr (or Self) and adds an AfterCall hook to act
 // on the pointer object once the native call has returned, e.g. the object
 // of a Release that destroyed its holder:
@@ -31,6 +39,7 @@
 #include <tuple>
 
 #include "binding/arg_kind.h"
+#include "binding/lifetime.h"
 #include "binding/pointer_conversion.h"
 #include "binding/pointer_object.h"
 #include "binding/record_of.h"
@@ -43,6 +52,12 @@ template <class T, bool kDisown = false>
 struct Ptr {
   static constexpr const char *kTypeName = Wrapped<T>::kType.str;
   static constexpr int kArgs = 1;
+  Ptr() = default;
+  Ptr(const Ptr &) = delete;
+  Ptr &operator=(const Ptr &) = delete;
+  ~Ptr() {
+    if (m_counted != nullptr) LeaveCountedCall(m_counted);
+  }
   static bool Check(PyObject *object) {
     return OwnPointerOfType(object) != nullptr ||
            CarriedOwnPointer(object, RecordOf<T>()) != nullptr ||
@@ -51,13 +66,16 @@ struct Ptr {
   Outcome Load(PyObject *object) {
     if (PointerObject *pointer = OwnPointerOfType(object)) {
       // The argument tuple holds the pointer object for the whole call.
-      Matched(pointer, pointer->ptr);
-      return Outcome::kAccepted;
+      return Matched(pointer, pointer->ptr);
     }
     return LoadOther(object);
   }
-  Outcome BeforeCall() {
-    return m_source && m_source->ptr != m_sourceAddress ? Outcome::kRefused : Outcome::kAccepted;
+  Outcome BeforeCall() { return StillMatches() ? Outcome::kAccepted : Outcome::kRefused; }
+  // Whether the matched pointer object still names the object it named,
+  // and that object is still there.
+  bool StillMatches() const {
+    return m_source == nullptr ||
+           (m_source->ptr == m_sourceAddress && Alive(m_source, m_sourceAddress));
   }
   std::tuple<T *> Params() const { return {m_pointer}; }
 
@@ -77,11 +95,43 @@ struct Ptr {
     return expected != nullptr && pointer->ty == expected ? pointer : nullptr;
   }
 
-  void Matched(PointerObject *source, void *address) {
+  // Whether the object that source names at address is still there (a null
+  // address names none).
+  static bool Alive(PointerObject *source, void *address) {
+    if (address == nullptr) return true;
+    if (const Lifetime *lifetime = CarriedLifetime(reinterpret_cast<PyObject *>(source))) {
+      return lifetime->alive.load(std::memory_order_acquire);
+    }
+    if constexpr (kTracksLife<T>) {
+      return TrackedLife<T>::IsLive(address);
+    } else {
+      return true;
+    }
+  }
+
+  // Takes the object that source names (null for None), unless it is known
+  // to be gone or its delete waits for the calls running on it.
+  [[gnu::always_inline]] Outcome Matched(PointerObject *source, void *address) {
+    if (source != nullptr && address != nullptr && !Admit(source, address)) {
+      m_dead = true;
+      return Outcome::kRefused;
+    }
     if (kDisown && source != nullptr) source->own = 0;
     m_source = source;
     m_sourceAddress = source != nullptr ? source->ptr : nullptr;
     m_pointer = address != nullptr ? Wrapped<T>::FromAddress(address) : nullptr;
+    return Outcome::kAccepted;
+  }
+
+  bool Admit(PointerObject *source, void *address) {
+    Lifetime *lifetime = CarriedLifetime(reinterpret_cast<PyObject *>(source));
+    if (lifetime == nullptr) return Alive(source, address);
+    if (!AcceptsCalls(lifetime)) return false;
+    if (lifetime->deleteObject != nullptr) {
+      EnterCountedCall(lifetime);
+      m_counted = lifetime;
+    }
+    return true;
   }
 
   // Every other object, kept out of line so that the common case stays short.
@@ -89,18 +139,22 @@ struct Ptr {
     if (PointerObject *carried = CarriedOwnPointer(object, RecordOf<T>())) {
       // Later arguments may run Python code that drops the proxy's "this".
       m_carried = PyRef::Borrow(reinterpret_cast<PyObject *>(carried));
-      Matched(carried, carried->ptr);
-      return Outcome::kAccepted;
+      return Matched(carried, carried->ptr);
     }
     void *address = nullptr;
-    if (!ConvertPointer(object, RecordOf<T>(), &address, kDisown, &m_carried)) {
+    if (!ConvertPointer(object, RecordOf<T>(), &address, false, &m_carried)) {
       return Outcome::kRefused;
     }
-    Matched(AsPointerObject(m_carried.get()), address);
-    return Outcome::kAccepted;
+    return Matched(AsPointerObject(m_carried.get()), address);
   }
 
+ protected:
+  // Set when the matched pointer object names an object that is gone.
+  bool m_dead = false;
+
+ private:
   PointerObject *m_source = nullptr;  // the matched pointer object; null for None
+  Lifetime *m_counted = nullptr;      // the lifetime whose count this call entered
   PyRef m_carried;                    // holds it when it came through "this"
   void *m_sourceAddress = nullptr;    // the source's address when it matched
 };
@@ -145,6 +199,13 @@ struct Self : Ptr<T> {
 // after it would leave the object undeleted and unreachable.
 template <class T>
 struct Deleted : Ptr<T, true> {
+  // A pointer object whose object is gone deletes nothing.
+  Outcome Load(PyObject *object) {
+    const Outcome outcome = Ptr<T, true>::Load(object);
+    if (outcome != Outcome::kRefused || !this->m_dead) return outcome;
+    this->m_pointer = nullptr;
+    return Outcome::kAccepted;
+  }
   Outcome BeforeCall() {
     const Outcome outcome = Ptr<T, true>::BeforeCall();
     if (outcome == Outcome::kAccepted && this->Source() != nullptr) this->Source()->ptr = nullptr;

@@ -8,6 +8,7 @@
 #include <Python.h>
 
 #include "binding/class_registration.h"
+#include "binding/lifetime.h"
 #include "binding/results.h"
 #include "binding/running_calls.h"
 #include "binding/runtime_records.h"
@@ -36,9 +37,14 @@ Owned<T> New() {
 }
 
 // While calls run on the object, the delete waits for the last of them
-// (running_calls.h).
+// (running_calls.h; lifetime.h for an object whose lifetime counts them).
 template <class T>
 void Delete(T *object) {
+  Lifetime *lifetime = LifetimeOf(object);
+  if (lifetime != nullptr && lifetime->deleteObject != nullptr) {
+    DeleteWhenNoCallRuns(lifetime);
+    return;
+  }
   DeleteWhenIdle(object);
 }
 

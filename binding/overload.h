@@ -20,9 +20,9 @@ template <class... Forms>
 struct Overloaded {
   static PyObject *Run(const char *function, PyObject *args) {
     if (PyTuple_Check(args)) {
-      // A subclass of tuple may count its items its own way.
-      const Py_ssize_t count =
-          PyTuple_CheckExact(args) ? PyTuple_GET_SIZE(args) : PyObject_Size(args);
+      // The tuple's own size: a subclass may answer len() its own way, but
+      // its items are read as a tuple's.
+      const Py_ssize_t count = PyTuple_GET_SIZE(args);
       PyObject *result = nullptr;
       const bool ran = (TryForm<Forms>(function, args, count, &result) || ...);
       if (ran) return result;

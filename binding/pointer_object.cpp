@@ -1,5 +1,6 @@
 #include "binding/pointer_object.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "callback/py_ref.h"
@@ -10,6 +11,26 @@ namespace {
 constexpr char kTypeName[] = "PySwigObject";
 
 PointerObject *AsPointer(PyObject *object) { return AsPointerObject(object); }
+RuntimePointerObject *AsRuntime(PyObject *object) {
+  return reinterpret_cast<RuntimePointerObject *>(object);
+}
+
+constexpr char kDoc[] = "A native address with its type and an own flag.";
+
+// Whether `type`, another module's pointer-object type, is one of our
+// runtime: a static type of exactly our layout and our text. The answer for
+// the last type that passed is kept (a static type lives as long as the
+// process); the interpreter lock serialises the callers.
+bool HasRuntimeLayout(PyTypeObject *type) {
+  static PyTypeObject *s_lastRuntimeType = nullptr;
+  if (type == s_lastRuntimeType) return true;
+  const bool ours = !PyType_HasFeature(type, Py_TPFLAGS_HEAPTYPE) &&
+                    type->tp_basicsize == static_cast<Py_ssize_t>(sizeof(RuntimePointerObject)) &&
+                    type->tp_doc != nullptr && std::strcmp(type->tp_doc, kDoc) == 0 &&
+                    std::strcmp(type->tp_name, kTypeName) == 0;
+  if (ours) s_lastRuntimeType = type;
+  return ours;
+}
 
 // Keeps an exception that is propagating while a pointer object goes away.
 class PendingErrorKeeper {
@@ -25,8 +46,10 @@ class PendingErrorKeeper {
   PyObject *m_traceback;
 };
 
-// Deletes the pointee of a dying owning pointer object through the destroy
-// function of the class registered for its type.
+// Deletes the pointee of an owning pointer object through the destroy
+// function of the class registered for its type. The function is handed a
+// pointer object of its own, not owning, which it may keep: never the
+// owning one, which may be dying.
 void DestroyPointee(PyObject *self) {
   PointerObject *pointer = AsPointer(self);
   const ClassData *data =
@@ -43,22 +66,73 @@ void DestroyPointee(PyObject *self) {
     return;
   }
   PendingErrorKeeper keeper;
+  PyRef unowned(NewPointerObject(pointer->ptr, pointer->ty, false, AsRuntime(self)->lifetime));
   PyRef result;
-  if (data->delargs || !PyCFunction_Check(destroy.get())) {
-    PyRef unowned(NewPointerObject(pointer->ptr, pointer->ty, false));
-    if (unowned) result.reset(PyObject_CallFunctionObjArgs(destroy.get(), unowned.get(), nullptr));
-  } else {
-    PyCFunction function = PyCFunction_GET_FUNCTION(destroy.get());
-    result.reset(function(PyCFunction_GET_SELF(destroy.get()), self));
-  }
+  if (unowned) result.reset(PyObject_CallFunctionObjArgs(destroy.get(), unowned.get(), nullptr));
   if (!result) PyErr_WriteUnraisable(destroy.get());
 }
 
-void Dealloc(PyObject *self) {
+// What the collector is told each owning pointer object's pointee refers
+// to, by type record; a module registers its few types at start.
+struct TraverseEntry {
+  TypeRecord *type;
+  PointeeTraverse traverse;
+};
+TraverseEntry g_traverses[4] = {};
+
+PointeeTraverse TraverseOf(const TypeRecord *type) {
+  for (const TraverseEntry &entry : g_traverses) {
+    if (entry.type == type && type != nullptr) return entry.traverse;
+  }
+  return nullptr;
+}
+
+int Traverse(PyObject *self, visitproc visit, void *arg) {
   PointerObject *pointer = AsPointer(self);
-  if (pointer->own) DestroyPointee(self);
-  Py_XDECREF(pointer->next);
-  PyObject_Del(self);
+  Py_VISIT(pointer->next);
+  if (!pointer->own || pointer->ptr == nullptr || !CarriedObjectAlive(self)) return 0;
+  const PointeeTraverse traverse = TraverseOf(pointer->ty);
+  return traverse != nullptr ? traverse(pointer->ptr, visit, arg) : 0;
+}
+
+// Breaks a cycle that runs through the pointee: an owning pointer object
+// whose pointee the collector sees into deletes it now, as its collection
+// would.
+int Clear(PyObject *self) {
+  PointerObject *pointer = AsPointer(self);
+  if (pointer->own && pointer->ptr != nullptr && TraverseOf(pointer->ty) != nullptr) {
+    pointer->own = 0;
+    if (CarriedObjectAlive(self)) DestroyPointee(self);
+  }
+  Py_CLEAR(pointer->next);
+  return 0;
+}
+
+// The chain after a dying pointer object goes link by link: a link that only
+// the chain holds is taken off before its own end, so that a chain of any
+// length ends without recursion.
+void ReleaseChain(PyObject *next) {
+  while (next != nullptr) {
+    if (!IsOwnPointerObject(next) || Py_REFCNT(next) != 1) {
+      Py_DECREF(next);
+      return;
+    }
+    PyObject *after = AsPointer(next)->next;
+    AsPointer(next)->next = nullptr;
+    Py_DECREF(next);
+    next = after;
+  }
+}
+
+void Dealloc(PyObject *self) {
+  PyObject_GC_UnTrack(self);
+  PointerObject *pointer = AsPointer(self);
+  if (pointer->own && CarriedObjectAlive(self)) DestroyPointee(self);
+  PyObject *next = pointer->next;
+  pointer->next = nullptr;
+  ReleaseLifetime(AsRuntime(self)->lifetime);
+  PyObject_GC_Del(self);
+  ReleaseChain(next);
 }
 
 // The address of a deleted object's pointer object reads 0x0.
@@ -95,9 +169,29 @@ PyObject *Own(PyObject *self, PyObject *args) {
   return PyBool_FromLong(previous);
 }
 
+// Whether `target` is on the chain that starts at `link`. Another module's
+// chain may already be a ring: a second walker at half speed meets the first
+// once it has gone round, and the walk ends there.
+bool ChainReaches(PyObject *link, PyObject *target) {
+  PyObject *halfSpeed = link;
+  bool moveHalfSpeed = false;
+  while (link != nullptr && IsPointerObject(link)) {
+    if (link == target) return true;
+    link = AsPointer(link)->next;
+    if (moveHalfSpeed) halfSpeed = AsPointer(halfSpeed)->next;
+    moveHalfSpeed = !moveHalfSpeed;
+    if (link == halfSpeed) return false;
+  }
+  return false;
+}
+
 PyObject *Append(PyObject *self, PyObject *next) {
   if (!IsPointerObject(next)) {
     PyErr_SetString(PyExc_TypeError, "only a pointer object can be appended");
+    return nullptr;
+  }
+  if (ChainReaches(next, self)) {
+    PyErr_SetString(PyExc_ValueError, "appending that pointer object would close a ring");
     return nullptr;
   }
   PointerObject *pointer = AsPointer(self);
@@ -121,18 +215,37 @@ PyObject *AsHex(PyObject *self) {
   return address ? PyNumber_ToBase(address.get(), 16) : nullptr;
 }
 
+// The address a pointer object was made with: what our own ones keep, the
+// address for those of other runtimes.
+void *KeyOf(PyObject *object) {
+  return IsOwnPointerObject(object) || HasRuntimeLayout(Py_TYPE(object)) ? AsRuntime(object)->key
+                                                                          : AsPointer(object)->ptr;
+}
+
 // Pointer objects are equal when their addresses are, whichever module of the
-// process made them; the hash follows the address too.
+// process made them; two whose objects were deleted through them (address 0)
+// are equal when they were made with the same address. They are ordered by
+// address. The hash is that of the address an object was made with, so it
+// stays the same through a delete.
 PyObject *RichCompare(PyObject *self, PyObject *other, int op) {
-  if ((op != Py_EQ && op != Py_NE) || !IsPointerObject(self) || !IsPointerObject(other)) {
+  if (!IsPointerObject(self) || !IsPointerObject(other)) {
     Py_INCREF(Py_NotImplemented);
     return Py_NotImplemented;
   }
-  const bool same = AsPointer(self)->ptr == AsPointer(other)->ptr;
-  return PyBool_FromLong(op == Py_EQ ? same : !same);
+  const std::uintptr_t left = reinterpret_cast<std::uintptr_t>(AsPointer(self)->ptr);
+  const std::uintptr_t right = reinterpret_cast<std::uintptr_t>(AsPointer(other)->ptr);
+  const bool same = left == right && (left != 0 || KeyOf(self) == KeyOf(other));
+  switch (op) {
+    case Py_EQ: return PyBool_FromLong(same);
+    case Py_NE: return PyBool_FromLong(!same);
+    case Py_LT: return PyBool_FromLong(left < right);
+    case Py_LE: return PyBool_FromLong(left <= right);
+    case Py_GT: return PyBool_FromLong(left > right);
+    default: return PyBool_FromLong(left >= right);
+  }
 }
 
-long Hash(PyObject *self) { return _Py_HashPointer(AsPointer(self)->ptr); }
+long Hash(PyObject *self) { return _Py_HashPointer(AsRuntime(self)->key); }
 
 PyMethodDef kMethods[] = {
     {"disown", Disown, METH_NOARGS, "Clears the own flag: collecting the object deletes nothing."},
@@ -153,15 +266,18 @@ PyTypeObject MakeType() {
   Py_REFCNT(&type) = 1;
   Py_TYPE(&type) = &PyType_Type;
   type.tp_name = kTypeName;
-  type.tp_basicsize = sizeof(PointerObject);
+  type.tp_basicsize = sizeof(RuntimePointerObject);
   type.tp_dealloc = Dealloc;
   type.tp_repr = Repr;
   type.tp_str = Repr;
   type.tp_richcompare = RichCompare;
   type.tp_hash = Hash;
   type.tp_as_number = &number;
-  type.tp_flags = Py_TPFLAGS_DEFAULT;
-  type.tp_doc = "A native address with its type and an own flag.";
+  // Collected: an owning one can stand in a cycle through its pointee.
+  type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC;
+  type.tp_traverse = Traverse;
+  type.tp_clear = Clear;
+  type.tp_doc = kDoc;
   type.tp_methods = kMethods;
   return type;
 }
@@ -200,16 +316,36 @@ bool IsPointerObject(PyObject *object) {
   return trusted;
 }
 
-PyObject *NewPointerObject(void *address, TypeRecord *type, bool own) {
+PyObject *NewPointerObject(void *address, TypeRecord *type, bool own, Lifetime *lifetime) {
   PyTypeObject *pointerType = PointerObjectType();
   if (pointerType == nullptr) return nullptr;
-  PointerObject *pointer = PyObject_New(PointerObject, pointerType);
-  if (pointer == nullptr) return nullptr;
-  pointer->ptr = address;
-  pointer->ty = type;
-  pointer->own = own ? 1 : 0;
-  pointer->next = nullptr;
-  return reinterpret_cast<PyObject *>(pointer);
+  RuntimePointerObject *object = PyObject_GC_New(RuntimePointerObject, pointerType);
+  if (object == nullptr) return nullptr;
+  object->shared.ptr = address;
+  object->shared.ty = type;
+  object->shared.own = own ? 1 : 0;
+  object->shared.next = nullptr;
+  object->key = address;
+  object->lifetime = lifetime;
+  if (lifetime != nullptr) HoldLifetime(lifetime);
+  PyObject_GC_Track(object);
+  return reinterpret_cast<PyObject *>(object);
+}
+
+Lifetime *CarriedLifetime(PyObject *object) {
+  if (IsOwnPointerObject(object) || HasRuntimeLayout(Py_TYPE(object))) {
+    return AsRuntime(object)->lifetime;
+  }
+  return nullptr;
+}
+
+void SetPointeeTraverse(TypeRecord *type, PointeeTraverse traverse) {
+  for (TraverseEntry &entry : g_traverses) {
+    if (entry.type == nullptr || entry.type == type) {
+      entry = TraverseEntry{type, traverse};
+      return;
+    }
+  }
 }
 
 std::string TypeDisplayName(const TypeRecord *type) {

@@ -6,9 +6,18 @@
 
 #include <string>
 
+#include "binding/lifetime.h"
 #include "binding/runtime_records.h"
 
 namespace binding {
+
+// The pointer objects of our modules: the shared layout, then what only our
+// modules read. Other modules see the shared layout alone.
+struct RuntimePointerObject {
+  PointerObject shared;
+  void *key;            // the address it was made with: its hash, which never changes
+  Lifetime *lifetime;   // of the object it names, or null when none is known
+};
 
 // Our pointer-object type, ready on first use; null with a Python error set
 // if the interpreter refused to ready it.
@@ -29,8 +38,27 @@ inline PointerObject *AsPointerObject(PyObject *object) {
 // True for our pointer objects and for those of any other module.
 bool IsPointerObject(PyObject *object);
 
-// A new pointer object (new reference), or null with a Python error set.
-PyObject *NewPointerObject(void *address, TypeRecord *type, bool own);
+// A new pointer object (new reference), or null with a Python error set. It
+// holds a reference to `lifetime` when one is given.
+PyObject *NewPointerObject(void *address, TypeRecord *type, bool own,
+                           Lifetime *lifetime = nullptr);
+
+// The lifetime that a pointer object of any of our modules carries, or null
+// (none, or another runtime's pointer object).
+Lifetime *CarriedLifetime(PyObject *object);
+
+// Whether the object a matched pointer object names is still there, as far
+// as its carried lifetime tells; true when it carries none.
+inline bool CarriedObjectAlive(PyObject *object) {
+  const Lifetime *lifetime = CarriedLifetime(object);
+  return lifetime == nullptr || lifetime->alive.load(std::memory_order_acquire);
+}
+
+// Lets the collector see what the pointee of an owning pointer object of
+// `type` refers to: visit(pointee, visit, arg) visits those references. One
+// module calls it for each type whose objects can hold Python objects.
+using PointeeTraverse = int (*)(void *pointee, visitproc visit, void *arg);
+void SetPointeeTraverse(TypeRecord *type, PointeeTraverse traverse);
 
 // The name a type is shown by: the first spelling of its type string.
 std::string TypeDisplayName(const TypeRecord *type);

@@ -4,6 +4,7 @@
 
 #include <Python.h>
 
+#include "binding/lifetime.h"
 #include "binding/pointer_object.h"
 #include "binding/record_of.h"
 
@@ -19,15 +20,18 @@ inline PyObject *ToPython(int value) { return PyInt_FromLong(value); }
 inline PyObject *ToPython(bool value) { return PyBool_FromLong(value); }
 inline PyObject *ToPython(PyObject *object) { return object; }
 
+// The pointer object carries `lifetime`, by default that of an object whose
+// type tracks its life.
 template <class T>
-PyObject *WrapPointer(T *pointer, bool own) {
+PyObject *WrapPointer(T *pointer, bool own, Lifetime *lifetime = LifetimeOf<T>(nullptr)) {
   if (pointer == nullptr) Py_RETURN_NONE;
   TypeRecord *type = RecordOf<T>();
   if (type == nullptr) {
     PyErr_Format(PyExc_SystemError, "no type record for '%s'", Wrapped<T>::kType.str);
     return nullptr;
   }
-  return NewPointerObject(pointer, type, own);
+  if (lifetime == nullptr) lifetime = LifetimeOf(pointer);
+  return NewPointerObject(pointer, type, own, lifetime);
 }
 
 // A pointer returned by a method stays the method's: the pointer object does

@@ -73,7 +73,20 @@ PyObject *SetHistogramRecord(CHistogramDist *holder, HistogramDist *record) {
   }
   Py_RETURN_NONE;
 }
-HistogramDist *GetHistogramRecord(CHistogramDist *holder) { return holder->m_pHisdist; }
+// The record's pointer object carries its lifetime: it is refused, by any of
+// our modules, once the record is gone.
+PyObject *GetHistogramRecord(CHistogramDist *holder) {
+  Lifetime *lifetime = CHistogramDist::HoldRecordLifetime(holder->m_pHisdist);
+  PyObject *record = WrapPointer(holder->m_pHisdist, false, lifetime);
+  ReleaseLifetime(lifetime);
+  return record;
+}
+
+// What the collector sees a view refer to: its callable, which often refers
+// back to the window that holds the view.
+int VisitScrivant(void *pointee, visitproc visit, void *arg) {
+  return static_cast<Scrivant *>(pointee)->VisitCallback(visit, arg);
+}
 
 // The holder a Release is called on: when the Release destroyed it, the
 // pointer object it came through no longer owns it, so collecting that
@@ -171,4 +184,7 @@ PyMethodDef g_functions[] = {
 
 }  // namespace
 
-PyMODINIT_FUNC init_Scrivant() { InitModule("_Scrivant", g_functions, g_types.module()); }
+PyMODINIT_FUNC init_Scrivant() {
+  InitModule("_Scrivant", g_functions, g_types.module());
+  if (TypeRecord *scrivant = RecordOf<Scrivant>()) SetPointeeTraverse(scrivant, VisitScrivant);
+}

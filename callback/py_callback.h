@@ -25,6 +25,12 @@ class PyCallback {
   PyObject *CallCallbackV(const char *format, va_list args);
   // The entry for any thread, with or without the interpreter lock.
   void CallCallback(const char *format, ...);
+  // Visits the held callable for the garbage collector (tp_traverse rules).
+  int VisitCallback(visitproc visit, void *arg) const {
+    PyObject *callable = m_pCallback.load();
+    Py_VISIT(callable);
+    return 0;
+  }
 
  protected:
   // Written only with the interpreter lock held; atomic because

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "binding/lifetime.h"
 #include "platform/types/wintypes.h"
 
 constexpr int kHistogramBins = 256;
@@ -41,8 +42,9 @@ static_assert(alignof(HistogramDist) == 4);
 // so AddRef and Release may be called from any thread.
 //
 // Every record made by a holder is known, with the holder that owns it (or
-// none), until it is deleted; SetRecord uses this so that no record ever has
-// two owners.
+// none) and its lifetime, until it is deleted; SetRecord uses this so that
+// no record ever has two owners, and pointer objects of a record carry its
+// lifetime, so that they are refused once it is gone.
 class CHistogramDist {
   LONG volatile m_cRef;  // first: the holder's layout is the count, then the record
 
@@ -67,5 +69,11 @@ class CHistogramDist {
   // holders delete one record, or one delete what is gone.
   bool SetRecord(HistogramDist *record);
 
+  // The lifetime of a live record made by a holder, with a reference for the
+  // caller to release; null for any other address.
+  static binding::Lifetime *HoldRecordLifetime(const HistogramDist *record);
+
   HistogramDist *m_pHisdist;
+  // After the fields that other components read.
+  binding::TrackedLife<CHistogramDist> m_lifetime{this};
 };

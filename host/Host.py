@@ -77,6 +77,11 @@ class ImageBuffer(object):
 _Host.ImageBuffer_swigregister(ImageBuffer)
 
 
+def live_images():
+    """How many images exist now: an image outlives its delete while a call runs on it."""
+    return _Host.live_images()
+
+
 class IntArray(object):
     """An int * array owning a copy of the values it was made from.
 

@@ -7,6 +7,7 @@ HostImageBuffer::HostImageBuffer(int width, int height, int bytesPerPixel, const
       m_height(height),
       m_bytesPerPixel(bytesPerPixel),
       m_pixels(static_cast<std::size_t>(width) * height * bytesPerPixel) {
+  ++s_liveImages;
   if (pixels != nullptr) SetPixels(pixels);
 }
 

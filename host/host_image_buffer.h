@@ -2,11 +2,14 @@
 // (rows from the top, without gaps). Besides IImageBuffer it counts the
 // LockBuffer and UnlockBuffer calls and can be told to make LockBuffer fail
 // or hand out a null buffer, so that tests can see how images are used.
+// Its lifetime counts the calls from Python running on it, in whichever of
+// our modules they run, and its delete waits for the last of them.
 #pragma once
 
 #include <atomic>
 #include <vector>
 
+#include "binding/lifetime.h"
 #include "scrivant/image_buffer.h"
 
 class HostImageBuffer final : public IImageBuffer {
@@ -17,7 +20,7 @@ class HostImageBuffer final : public IImageBuffer {
   // sizes are not checked here: the caller makes sure that a row and the
   // whole image take at most INT_MAX bytes.
   HostImageBuffer(int width, int height, int bytesPerPixel, const char *pixels);
-  ~HostImageBuffer() = default;
+  ~HostImageBuffer() { --s_liveImages; }
 
   int GetWidth() override { return m_width; }
   int GetHeight() override { return m_height; }
@@ -34,7 +37,14 @@ class HostImageBuffer final : public IImageBuffer {
   int UnlockCount() const { return m_unlockCount; }
   void SetLockBehaviour(LockBehaviour behaviour) { m_lockBehaviour = behaviour; }
 
+  // How many images exist now, for tests that watch a delete wait.
+  static int LiveImages() { return s_liveImages; }
+
+  binding::TrackedLife<HostImageBuffer> m_lifetime{this, &DeleteImage};
+
  private:
+  static void DeleteImage(void *image) { delete static_cast<HostImageBuffer *>(image); }
+
   int m_width;
   int m_height;
   int m_bytesPerPixel;
@@ -44,4 +54,5 @@ class HostImageBuffer final : public IImageBuffer {
   std::atomic<int> m_lockCount{0};
   std::atomic<int> m_unlockCount{0};
   LockBehaviour m_lockBehaviour = LockBehaviour::kNormal;
+  static inline std::atomic<int> s_liveImages{0};
 };

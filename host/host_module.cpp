@@ -65,8 +65,8 @@ bool CheckDataSize(long long expected, int length) {
 PyObject *NewImageBuffer(int width, int height, int bytesPerPixel, char *data, int length) {
   const long long size = ImageSize(width, height, bytesPerPixel);
   if (size < 0 || (data != nullptr && !CheckDataSize(size, length))) return nullptr;
-  IImageBuffer *image = new HostImageBuffer(width, height, bytesPerPixel, data);
-  return ToPython(Owned<IImageBuffer>{image});
+  HostImageBuffer *image = new HostImageBuffer(width, height, bytesPerPixel, data);
+  return WrapPointer<IImageBuffer>(image, true, image->m_lifetime.get());
 }
 
 PyObject *GetPixels(HostImageBuffer *image) {
@@ -137,18 +137,29 @@ PyObject *NewIntArray(PyObject *values) {
 
 void DeleteIntArray(int *values) { delete[] values; }
 
+// The record FillHistogram fills, which also tells whether the record is
+// still there once the pixels, whose values may run Python code, are read.
+struct FilledRecord : Ptr<HistogramDist> {
+  std::tuple<HistogramDist *, const FilledRecord *> Params() const { return {m_pointer, this}; }
+};
+
 // Fills the record from pixels (blue, green, red, alpha for each pixel, as
 // GetBitmapFromImageFile returns them): the red, green and blue counts, the
 // luma counts (0.299 R + 0.587 G + 0.114 B, rounded) in fourthBins,
 // scaleBase = the number of pixels and channelPeak = each channel's largest
 // count. The other fields keep their values.
-PyObject *FillHistogram(HistogramDist *record, PyObject *pixels) {
+PyObject *FillHistogram(HistogramDist *record, const FilledRecord *argument, PyObject *pixels) {
   if (record == nullptr) {
     PyErr_SetString(PyExc_ValueError, "FillHistogram() needs a HistogramDist record, not None");
     return nullptr;
   }
   std::vector<int> values;
   if (!IntsOf(pixels, "FillHistogram() needs a sequence of pixel values", &values)) return nullptr;
+  if (!argument->StillMatches()) {
+    PyErr_SetString(PyExc_TypeError,
+                    "FillHistogram(): the HistogramDist record went while its pixels were read");
+    return nullptr;
+  }
   if (values.size() % 4 != 0 || values.size() / 4 > INT_MAX) {
     PyErr_SetString(PyExc_ValueError, "pixels come as blue, green, red, alpha: 4 values each");
     return nullptr;
@@ -197,10 +208,11 @@ PyMethodDef g_functions[] = {
     BINDING_FUNCTION("ImageBuffer_GetUnlockCount", Call<&HostImageBuffer::UnlockCount, Image>),
     BINDING_FUNCTION("ImageBuffer_SetLockBehaviour", Call<SetLockBehaviour, Image, Int>),
     BINDING_FUNCTION("ImageBuffer_swigregister", Call<Register<HostImageBuffer>, Object>),
+    BINDING_FUNCTION("live_images", Call<HostImageBuffer::LiveImages>),
     BINDING_FUNCTION("new_IntArray", Call<NewIntArray, Object>),
     BINDING_FUNCTION("delete_IntArray", Call<DeleteIntArray, Deleted<int>>),
     BINDING_FUNCTION("IntArray_swigregister", Call<Register<int>, Object>),
-    BINDING_FUNCTION("FillHistogram", Call<FillHistogram, Ptr<HistogramDist>, Object>),
+    BINDING_FUNCTION("FillHistogram", Call<FillHistogram, FilledRecord, Object>),
     BINDING_END_OF_TABLE,
 };
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "binding/lifetime.h"
 #include "binding/running_calls.h"
 #include "callback/py_callback_wnd.h"
 #include "scrivant/draw_engine.h"
@@ -94,6 +95,8 @@ class Scrivant : public PyCallbackWnd {
   // The calls from Python running on this object: a delete through the
   // binding while any runs waits for the last of them (binding/running_calls.h).
   binding::RunningCalls m_runningCalls;
+  // Tells the pointer objects of this object whether it is still there.
+  binding::TrackedLife<Scrivant> m_lifetime{this};
   // Such a delete lets the held callable go and unregisters it from the
   // engine at once (without the lock, waiting for a notice in flight), so
   // that no notice reaches Python once the delete returned.

@@ -9,7 +9,7 @@ import unittest
 import Scrivant
 import _BindingProbe
 import _Scrivant
-from scrivant_testing import EngineTestCase, claimed_length, help_faults
+from scrivant_testing import EngineTestCase, claimed_length, help_faults, run_fresh
 
 # The functions built so far, in table order.
 FUNCTIONS = [
@@ -275,6 +275,53 @@ class CallTest(EngineTestCase):
                 _Scrivant.Scrivant_InitBuffer(*args)
             self.assertEqual(str(raised.exception),
                              "in method 'Scrivant_InitBuffer', argument 1 of type 'Scrivant *'")
+
+
+class ArgumentTupleSubclassTest(unittest.TestCase):
+    def test_the_argument_tuple_is_read_by_its_real_size(self):
+        # A subclass of tuple that answers len() with more items than it has,
+        # or fewer, given as the argument tuple itself. Run in a child, where
+        # a read past the tuple's end is a crash.
+        code = """
+            import Host, _RecordingEngine, _Scrivant
+            Host.CoInitialize()
+            _RecordingEngine.register()
+            s = _Scrivant.new_Scrivant()
+            mask = Host.ImageBuffer(4, 3, 1)
+
+            def lying(shift):
+                class Lying(tuple):
+                    def __len__(self):
+                        return tuple.__len__(self) + shift
+                return Lying
+
+            rows = [
+                ("Scrivant_DrawEllipse", (s,), 5),
+                ("Scrivant_DrawEllipse", (s, 1, 2, 3, 4, 5), -5),
+                ("Scrivant_InitBuffer", (s,), 4),
+                ("Scrivant_InitBuffer", (s, "ab", 1, 2), 1),
+                ("Scrivant_UpdateSelectionMask", (s, mask), 8),
+                ("Scrivant_AllocateBuffer", (), 1),
+                ("Scrivant_AllocateBuffer", (s,), 3),
+            ]
+            for name, args, shift in rows:
+                try:
+                    result = apply(getattr(_Scrivant, name), lying(shift)(args))
+                except Exception as error:
+                    result = type(error).__name__
+                print name, len(args), result
+            """
+        status, output, errors = run_fresh(code)
+        self.assertEqual(status, 0, errors)
+        self.assertEqual(output.splitlines(), [
+            "Scrivant_DrawEllipse 1 NotImplementedError",
+            "Scrivant_DrawEllipse 6 0",
+            "Scrivant_InitBuffer 1 NotImplementedError",
+            "Scrivant_InitBuffer 4 0",
+            "Scrivant_UpdateSelectionMask 2 NotImplementedError",
+            "Scrivant_AllocateBuffer 0 TypeError",
+            "Scrivant_AllocateBuffer 1 0",
+        ])
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ import unittest
 
 import Host
 import _BindingProbe as probe
+import _Host
 import _Scrivant
 from scrivant_testing import run_fresh
 
@@ -35,19 +36,42 @@ class MethodTest(unittest.TestCase):
         # A wide-text function finds the wchar_t * object further down the chain.
         self.assertEqual(probe.echo_wide_const(first), (u"wide probe text", 0))
 
-    def test_a_chain_closed_into_a_ring_is_searched_once(self):
-        # (links in the ring, the one that carries a wchar_t *)
-        for length, wide_at in [(1, None), (2, None), (3, None), (4, 3), (5, None)]:
-            links = [probe.static_wide_text() if i == wide_at else probe.static_text()
-                     for i in range(length)]
-            for link, following in zip(links, links[1:] + links[:1]):
+    def test_an_append_that_would_close_a_ring_is_refused(self):
+        # (links in the chain, which link the last would be appended to)
+        for length, closing_at in [(1, 0), (2, 0), (3, 1), (5, 4)]:
+            links = [probe.static_text() for _ in range(length)]
+            for link, following in zip(links, links[1:]):
                 link.append(following)
-            with self.assertRaises(TypeError):
-                probe.describe_image(links[0])
-            if wide_at is not None:
-                self.assertEqual(probe.echo_wide_const(links[0]), (u"wide probe text", 0))
-            for link in links:
-                link.append(probe.static_text())  # breaks the reference cycle
+            with self.assertRaises(ValueError):
+                links[-1].append(links[closing_at])
+            self.assertIsNone(links[-1].next(), length)
+            links[-1].append(probe.static_text())  # a chain that stays a chain
+
+    def test_a_long_chain_and_a_would_be_ring_of_a_view_are_freed(self):
+        # Dropping a chain ends it without recursing once per link, and a
+        # view whose pointer object is refused as its own next goes with its
+        # engine. Run in a child, where a deep recursion is a crash.
+        code = """
+            import Host, Scrivant, _BindingProbe as probe, _RecordingEngine
+            Host.CoInitialize()
+            _RecordingEngine.register()
+            head = link = probe.static_text()
+            for _ in xrange(200000):
+                following = probe.static_text()
+                link.append(following)
+                link = following
+            del link, following, head
+            v = Scrivant.Scrivant()
+            try:
+                v.this.append(v.this)
+            except ValueError:
+                print "refused"
+            del v
+            print _RecordingEngine.live_engines()
+            """
+        status, output, errors = run_fresh(code)
+        self.assertEqual(status, 0, errors)
+        self.assertEqual(output.split(), ["refused", "0"])
 
     def test_text_names_type_and_address(self):
         pointer = probe.static_text()
@@ -78,6 +102,22 @@ class ComparisonTest(unittest.TestCase):
             self.assertEqual((left == right, left != right), (equal, not equal), (left, right))
         self.assertEqual(hash(image.this), hash(same))
         self.assertEqual(len({image.this, same, other.this}), 2)
+
+    def test_the_hash_outlives_a_delete_and_the_order_follows_the_address(self):
+        image = Host.ImageBuffer(1, 1, 1)
+        this = image.this
+        kept = {this}
+        _Host.delete_ImageBuffer(this)
+        self.assertEqual(int(this), 0)
+        self.assertIn(this, kept)
+        kept.remove(this)
+        pointers = [Host.ImageBuffer(1, 1, 1).this for _ in range(6)] + [probe.static_text()]
+        self.assertEqual(sorted(pointers), sorted(pointers, key=int))
+        first, second = sorted(pointers, key=int)[:2]
+        self.assertEqual((first < second, first <= second, first > second, first >= second),
+                         (True, True, False, False))
+        same = probe.same_image(first)
+        self.assertEqual((first <= same, first >= same, first < same), (True, True, False))
 
     def test_int_and_hex_give_the_address(self):
         image = Host.ImageBuffer(1, 1, 1)
@@ -170,6 +210,113 @@ class CollectionTest(unittest.TestCase):
         self.assertEqual(result["caught"], "TypeError")
         self.assertEqual(result["alive"], 0)
         self.assertEqual(errors.count("destroy fails"), 2)
+
+    def test_a_destroy_function_may_keep_the_object_it_is_handed(self):
+        # A builtin taking one argument keeps what it is given: a live
+        # pointer object that owns nothing, so the view is deleted once.
+        code = """
+            import Host, _RecordingEngine, _Scrivant
+            Host.CoInitialize()
+            _RecordingEngine.register()
+            kept = []
+
+            class Registered(object):
+                __swig_destroy__ = kept.append
+
+            _Scrivant.Scrivant_swigregister(Registered)
+            this = _Scrivant.new_Scrivant()
+            address = int(this)
+            del this
+            print int(kept[0]) == address, kept[0].own(), _RecordingEngine.live_engines()
+            _Scrivant.delete_Scrivant(kept[0])
+            print int(kept[0]), _RecordingEngine.live_engines()
+            del kept[:]
+            """
+        status, output, errors = run_fresh(code)
+        self.assertEqual(status, 0, errors)
+        self.assertEqual(output.split(), ["True", "False", "1", "0", "0"])
+
+    def test_the_collector_frees_a_window_that_its_view_calls_back(self):
+        # The usual shape of a window: its view's callback is a method of
+        # the window, a cycle through the view's callable slot. Classes of
+        # both kinds; the collector frees each window with its view and
+        # engine.
+        code = """
+            import gc
+            import Host, Scrivant, _RecordingEngine
+            Host.CoInitialize()
+            _RecordingEngine.register()
+
+            class Window(object):
+                def __init__(self):
+                    self.view = Scrivant.Scrivant()
+                    self.view.SetUpdateMaskCB(self.on_update)
+
+                def on_update(self, *args):
+                    pass
+
+            class OldWindow:
+                __init__ = Window.__init__.im_func
+                on_update = Window.on_update.im_func
+
+            for window in (Window, OldWindow):
+                for _ in range(20):
+                    window()
+                gc.collect()
+                print _RecordingEngine.live_engines(),
+            kept = Window()
+            gc.collect()
+            print _RecordingEngine.live_engines(), kept.view.SetUpdateMaskCB(None)
+            """
+        status, output, errors = run_fresh(code)
+        self.assertEqual(status, 0, errors)
+        self.assertEqual(output.split(), ["0", "0", "1", "True"])
+
+
+class DeletedObjectTest(unittest.TestCase):
+    def test_every_pointer_object_of_a_deleted_object_is_refused(self):
+        # Pointer objects that the delete did not go through: a second one
+        # of ours, one that another module made, and ours for an object gone
+        # whose address a newer object took. Run in a child, where a use of
+        # freed memory can crash.
+        code = """
+            import json, Host, Scrivant, _BindingProbe as probe, _RecordingEngine, _Scrivant
+            Host.CoInitialize()
+            _RecordingEngine.register()
+            seen = {}
+
+            def outcome(call):
+                try:
+                    return call()
+                except TypeError:
+                    return "refused"
+
+            holder = Scrivant.CHistogramDist()
+            record, again = holder.m_pHisdist, holder.m_pHisdist
+            held, foreign = holder.this, probe.another_pointer_object(holder.this)
+            view = _Scrivant.new_Scrivant()
+            other_view = probe.another_pointer_object(view)
+            _Scrivant.delete_CHistogramDist(holder)
+            _Scrivant.delete_Scrivant(view)
+            pixels = [1, 2, 3, 4]
+            seen["record"] = outcome(lambda: Host.FillHistogram(again, pixels))
+            seen["holder"] = outcome(lambda: _Scrivant.CHistogramDist_AddRef(foreign))
+            seen["view"] = outcome(lambda: _Scrivant.Scrivant_AllocateBuffer(other_view))
+            seen["delete again"] = [_Scrivant.delete_CHistogramDist(foreign),
+                                    _Scrivant.delete_Scrivant(other_view)]
+            # A newer holder often takes the freed addresses: our own pointer
+            # objects of the old record still tell it apart.
+            newer = Scrivant.CHistogramDist()
+            seen["old record"] = outcome(lambda: Host.FillHistogram(record, pixels))
+            seen["newer"] = [outcome(lambda: Host.FillHistogram(newer.m_pHisdist, pixels)),
+                             newer.AddRef()]
+            print json.dumps(seen)
+            """
+        status, output, errors = run_fresh(code)
+        self.assertEqual(status, 0, errors)
+        self.assertEqual(json.loads(output), {
+            "record": "refused", "holder": "refused", "view": "refused",
+            "delete again": [None, None], "old record": "refused", "newer": [None, 2]})
 
 
 if __name__ == "__main__":

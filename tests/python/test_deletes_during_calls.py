@@ -13,6 +13,7 @@ import unittest
 import Host
 import Scrivant
 import _BindingProbe
+import _Host
 import _Scrivant
 from scrivant_testing import EngineTestCase, run_fresh
 
@@ -253,6 +254,93 @@ class AnotherThreadTest(EngineTestCase):
         self.assertFalse(self.engine.held_call_timed_out(), way)
         self.assertEqual(results, [[(1, 0, 255)]], way)
         self.assertEqual(notices, [], way)
+        self.calls()
+
+
+class ImagesAndRecordsTest(unittest.TestCase):
+    def test_an_image_or_record_deleted_by_python_code_of_the_call(self):
+        # An image that the engine of the build tree reads, deleted by a
+        # region element's __int__, through its own pointer object or
+        # through another module's; a record whose holder a pixel's __int__
+        # drops. Run in a child, where a use of freed memory can crash.
+        code = """
+            import json, Host, Scrivant, _BindingProbe, _Host
+            Host.CoInitialize()
+            view = Scrivant.Scrivant()
+            seen = {}
+
+            def mask():
+                return Host.ImageBuffer(64, 64, 1, "\\xff" * 4096)
+
+            class Deletes(object):
+                def __init__(self, pointer):
+                    self.pointer = pointer
+
+                def __int__(self):
+                    _Host.delete_ImageBuffer(self.pointer)
+                    seen.setdefault("images at the delete", []).append(Host.live_images())
+                    return 0
+
+            def update(image, x):
+                return len(view.UpdateSelectionMask(image, 1.0, (x, 0, 64, 64),
+                                                    (0, 0, 64, 64, 0.5), 0, 0, 64, 64))
+
+            seen["points"] = [update(mask(), 0)]
+            for through in ("own", "another module's"):
+                image = mask()
+                pointer = image.this
+                if through != "own":
+                    pointer = _BindingProbe.another_pointer_object(pointer)
+                seen["points"].append(update(image, Deletes(pointer)))
+                seen.setdefault("images after", []).append(Host.live_images())
+                del image, pointer
+
+            holder = Scrivant.CHistogramDist()
+            record = holder.m_pHisdist
+
+            class DropsHolder(object):
+                def __int__(self):
+                    globals().pop("holder", None)
+                    return 0
+
+            try:
+                Host.FillHistogram(record, [DropsHolder(), 0, 0, 0] * 256)
+            except TypeError as error:
+                seen["fill"] = str(error)
+            print json.dumps(seen)
+            """
+        status, output, errors = run_fresh(code)
+        self.assertEqual(status, 0, errors)
+        seen = json.loads(output)
+        self.assertGreater(seen["points"][0], 0)
+        self.assertEqual(seen["points"], [seen["points"][0]] * 3)
+        self.assertEqual(seen["images at the delete"], [1, 1])
+        self.assertEqual(seen["images after"], [0, 0])
+        self.assertEqual(seen["fill"],
+                         "FillHistogram(): the HistogramDist record went while its pixels were read")
+
+
+class ImageDeletedByAnotherThreadTest(EngineTestCase):
+    def test_the_delete_waits_for_the_engine_call_reading_the_image(self):
+        s = Scrivant.Scrivant()
+        mask_image = Host.ImageBuffer(4, 3, 1)
+        live_before = Host.live_images()
+        self.engine.hold_next("UpdateSelectionMask")
+        results = []
+        caller = threading.Thread(target=lambda image: results.append(
+            s.UpdateSelectionMask(image, 1.0, (0, 0, 4, 3), (0, 0, 4, 3, 0.5), 0, 0, 4, 3)),
+                                  args=(mask_image.this,))
+        caller.start()
+        self.assertTrue(self.engine.wait_held())
+        this = mask_image.this
+        self.assertIsNone(_Host.delete_ImageBuffer(this))
+        del mask_image
+        self.assertEqual((Host.live_images(), int(this)), (live_before, 0))
+        self.assertTrue(self.engine.release_held())
+        caller.join()
+        self.assertFalse(self.engine.held_call_timed_out())
+        self.assertEqual(results, [[]])
+        self.assertEqual(Host.live_images(), live_before - 1)
         self.calls()
 
 
