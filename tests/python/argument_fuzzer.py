@@ -464,6 +464,21 @@ class Outcome(object):
         return (self.kind, self.text)
 
 
+class MiscountedTuple(tuple):
+    """An argument tuple whose len() is off by its `shift`: a wrapper reads
+    its items by the tuple's own size."""
+    shift = 0
+
+    def __len__(self):
+        return tuple.__len__(self) + self.shift
+
+
+def miscounted(args, shift):
+    result = MiscountedTuple(args)
+    result.shift = shift
+    return result
+
+
 class Runner(object):
     def __init__(self, calls, log, recording):
         self.budget = calls
@@ -475,12 +490,18 @@ class Runner(object):
     def spent(self):
         return self.done >= self.budget
 
-    def call(self, name, function, args):
+    def call(self, name, function, args, shift=0):
+        """Calls function(*args); with a shift, through an argument tuple
+        whose len() is off by it."""
         index = self.done
         self.done += 1
-        os.write(self.log, "%d %s(%s)\n" % (index, name, describe(args)))
+        counted = " counted %+d" % shift if shift else ""
+        os.write(self.log, "%d %s(%s)%s\n" % (index, name, describe(args), counted))
         try:
-            _RecordingEngine.call_checked(function, *args)
+            if shift:
+                _RecordingEngine.call_checked(apply, function, miscounted(args, shift))
+            else:
+                _RecordingEngine.call_checked(function, *args)
             outcome = Outcome("ok")
         except ALLOWED as error:
             if type(error) in ALLOWED:
@@ -494,8 +515,8 @@ class Runner(object):
         if self.recording and index % 200 == 0:
             _RecordingEngine.take_calls()
         if outcome.kind == "breach":
-            self.failures.append("call #%d %s(%s): %s" % (index, name, describe(args),
-                                                           outcome.text))
+            self.failures.append("call #%d %s(%s)%s: %s" % (index, name, describe(args),
+                                                             counted, outcome.text))
         return outcome
 
 
@@ -627,7 +648,8 @@ def random_call(runner, fn, values):
             args.append(values.of_kind(kind))
         else:
             args.append(values.hostile())
-    runner.call(fn.name, fn.function, tuple(args))
+    shift = rng.choice([-3, -1, 1, 6]) if rng.random() < 0.05 else 0
+    runner.call(fn.name, fn.function, tuple(args), shift)
 
 
 def functions():

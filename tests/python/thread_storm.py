@@ -13,7 +13,9 @@ Uninitialize) and of others beside them (MaskHitTest, the histogram draws,
 the CHistogramDist counts), on objects shared by all threads, while the
 engine's notice threads deliver the notices of every update as fast as they
 can. Objects of a third kind are made, used, and deleted or uninitialised by
-any thread while their notices are in flight and other threads call them.
+any thread while their notices are in flight and other threads call them;
+images and histogram holders too are made, used and deleted or dropped by
+any thread while others call with them.
 
 What is checked, besides the end of the child without a crash or a hang:
 - every result equals what the same call gives on one thread;
@@ -39,6 +41,7 @@ import time
 
 import Host
 import Scrivant
+import _Host
 import _Scrivant
 
 THREADS = 8
@@ -121,7 +124,8 @@ class Storm(object):
     def __init__(self, seed, rounds, folder):
         self.seed, self.rounds = seed, rounds
         setup = random.Random(seed)
-        self.mask = Host.ImageBuffer(W, H, 1, mask_bytes(setup))
+        self.mask_data = mask_bytes(setup)
+        self.mask = Host.ImageBuffer(W, H, 1, self.mask_data)
         # The object whose callable is held throughout, given only updates
         # that select nothing: each of them counts once.
         self.counted = Ledger("counted object")
@@ -134,9 +138,8 @@ class Storm(object):
         self.busy_view = make_view(None)
         self.busy_view.SetUpdateMaskCB(self.busy_callables[0])
         self.busy_updates = itertools.count(1)
-        self.holder = Scrivant.CHistogramDist()
-        pixels = [(i * 7) % 256 for i in range(64 * 64 * 4)]
-        Host.FillHistogram(self.holder.m_pHisdist, pixels)
+        self.pixels = [(i * 7) % 256 for i in range(64 * 64 * 4)]
+        self.holder = self.make_holder()
         self.picture = os.path.join(folder, "graph.png")
         assert self.busy_view.SaveGraphToImage(unicode(self.picture), u"graph") == 0
         # What each call gives on one thread.
@@ -151,9 +154,36 @@ class Storm(object):
         self.victims = []
         self.ledgers = []
         self.victim_names = itertools.count(1)
+        # Images and holders any thread may delete, by kind.
+        self.doomed = {kind: [] for kind in self.DOOMED}
 
-    def update(self, view, roi):
-        return view.UpdateSelectionMask(self.mask, 1.0, REGION, roi, 0, 0, W, H)
+    def update(self, view, roi, mask=None):
+        return view.UpdateSelectionMask(mask or self.mask, 1.0, REGION, roi, 0, 0, W, H)
+
+    def make_holder(self):
+        holder = Scrivant.CHistogramDist()
+        Host.FillHistogram(holder.m_pHisdist, self.pixels)
+        return holder
+
+    def use_image(self, image):
+        # Once deleted, the image reads as null: no points, no hit.
+        points = self.update(self.busy_view, SELECTING, image)
+        hit = self.busy_view.MaskHitTest(image, 10, 10)
+        if int(image.this) != 0:
+            self.expect("UpdateSelectionMask with an image being deleted", points, self.points)
+            self.expect("MaskHitTest on an image being deleted", hit, self.hits[0])
+
+    def use_holder(self, holder):
+        self.expect("DrawHistogramGraphByStructure with a holder being deleted",
+                    self.busy_view.DrawHistogramGraphByStructure(holder), 0)
+        Host.FillHistogram(holder.m_pHisdist, self.pixels)
+
+    # kind: (make, use, delete)
+    DOOMED = {
+        "image": (lambda self: Host.ImageBuffer(W, H, 1, self.mask_data), use_image,
+                  _Host.delete_ImageBuffer),
+        "holder": (make_holder, use_holder, _Scrivant.delete_CHistogramDist),
+    }
 
     def expect(self, what, got, wanted):
         if got != wanted:
@@ -261,11 +291,39 @@ class Storm(object):
             del view  # the last reference here; another thread may still call it
         ledger.ended = way != "drop"  # a dropped object ends when its last user lets go
 
+    def act_doomed(self, rng):
+        # Makes, uses, or deletes or drops an image or a holder that other
+        # threads may be using.
+        kind = rng.choice(sorted(self.DOOMED))
+        make, use, delete = self.DOOMED[kind]
+        pool = self.doomed[kind]
+        chance = rng.random()
+        if chance < 0.3 or not pool:
+            pool.append(make(self))
+            return
+        try:
+            target = rng.choice(pool)
+        except IndexError:  # another thread took the last one meanwhile
+            return
+        if chance < 0.8:
+            try:
+                use(self, target)
+            except TypeError:
+                if int(target.this) != 0:  # only a deleted one is refused
+                    raise
+            return
+        try:
+            pool.remove(target)
+        except ValueError:
+            return
+        if rng.random() < 0.5:
+            delete(target.this)
+
     ACTIONS = [("act_update_busy", 4), ("act_update_counted", 4), ("act_transform", 2),
                ("act_line", 1), ("act_histogram", 2), ("act_counts", 2), ("act_bitmap", 1),
                ("act_hit_test", 1), ("act_replace_callable", 2), ("act_new_victim", 1),
                ("act_use_victim", 3), ("act_register_victim", 2),
-               ("act_end_victim", 1)]
+               ("act_end_victim", 1), ("act_doomed", 3)]
 
     def worker(self, index):
         Host.CoInitialize()  # objects made on this thread need an apartment
