@@ -63,7 +63,7 @@ struct Ptr {
            CarriedOwnPointer(object, RecordOf<T>()) != nullptr ||
            CanConvertPointer(object, RecordOf<T>());
   }
-  Outcome Load(PyObject *object) {
+  [[gnu::always_inline]] Outcome Load(PyObject *object) {
     if (PointerObject *pointer = OwnPointerOfType(object)) {
       // The argument tuple holds the pointer object for the whole call.
       return Matched(pointer, pointer->ptr);
@@ -72,10 +72,10 @@ struct Ptr {
   }
   Outcome BeforeCall() { return StillMatches() ? Outcome::kAccepted : Outcome::kRefused; }
   // Whether the matched pointer object still names the object it named,
-  // and that object is still there.
+  // and that object is still there (which a counted call makes sure of).
   bool StillMatches() const {
-    return m_source == nullptr ||
-           (m_source->ptr == m_sourceAddress && Alive(m_source, m_sourceAddress));
+    return m_source == nullptr || (m_source->ptr == m_sourceAddress &&
+                                   (m_counted != nullptr || Alive(m_source, m_sourceAddress)));
   }
   std::tuple<T *> Params() const { return {m_pointer}; }
 
@@ -123,7 +123,7 @@ struct Ptr {
     return Outcome::kAccepted;
   }
 
-  bool Admit(PointerObject *source, void *address) {
+  [[gnu::always_inline]] bool Admit(PointerObject *source, void *address) {
     Lifetime *lifetime = CarriedLifetime(reinterpret_cast<PyObject *>(source));
     if (lifetime == nullptr) return Alive(source, address);
     if (!AcceptsCalls(lifetime)) return false;
@@ -149,6 +149,8 @@ struct Ptr {
   }
 
  protected:
+  bool AddressUnchanged() const { return m_source == nullptr || m_source->ptr == m_sourceAddress; }
+
   // Set when the matched pointer object names an object that is gone.
   bool m_dead = false;
 
@@ -175,7 +177,7 @@ struct Self : Ptr<T> {
       if (this->m_pointer != nullptr) LeaveCall(this->m_pointer);
     }
   }
-  Outcome Load(PyObject *object) {
+  [[gnu::always_inline]] Outcome Load(PyObject *object) {
     const Outcome outcome = Ptr<T>::Load(object);
     if (outcome != Outcome::kAccepted) return outcome;
     if (this->m_pointer == nullptr) return Outcome::kRefused;
@@ -187,6 +189,15 @@ struct Self : Ptr<T> {
       this->m_pointer->m_runningCalls.Enter();
     }
     return Outcome::kAccepted;
+  }
+  // An object that counts its calls stays alive for this one: only a delete
+  // through the matched pointer object itself refuses it now.
+  Outcome BeforeCall() {
+    if constexpr (kCountsCalls<T>) {
+      return this->AddressUnchanged() ? Outcome::kAccepted : Outcome::kRefused;
+    } else {
+      return Ptr<T>::BeforeCall();
+    }
   }
 };
 

@@ -332,11 +332,8 @@ PyObject *NewPointerObject(void *address, TypeRecord *type, bool own, Lifetime *
   return reinterpret_cast<PyObject *>(object);
 }
 
-Lifetime *CarriedLifetime(PyObject *object) {
-  if (IsOwnPointerObject(object) || HasRuntimeLayout(Py_TYPE(object))) {
-    return AsRuntime(object)->lifetime;
-  }
-  return nullptr;
+Lifetime *ForeignCarriedLifetime(PyObject *object) {
+  return HasRuntimeLayout(Py_TYPE(object)) ? AsRuntime(object)->lifetime : nullptr;
 }
 
 void SetPointeeTraverse(TypeRecord *type, PointeeTraverse traverse) {

@@ -43,9 +43,15 @@ bool IsPointerObject(PyObject *object);
 PyObject *NewPointerObject(void *address, TypeRecord *type, bool own,
                            Lifetime *lifetime = nullptr);
 
-// The lifetime that a pointer object of any of our modules carries, or null
-// (none, or another runtime's pointer object).
-Lifetime *CarriedLifetime(PyObject *object);
+// The lifetime that a pointer object of another of our modules carries, or
+// null (none, or another runtime's pointer object).
+Lifetime *ForeignCarriedLifetime(PyObject *object);
+
+// The lifetime that a pointer object of any of our modules carries, or null.
+inline Lifetime *CarriedLifetime(PyObject *object) {
+  if (IsOwnPointerObject(object)) return reinterpret_cast<RuntimePointerObject *>(object)->lifetime;
+  return ForeignCarriedLifetime(object);
+}
 
 // Whether the object a matched pointer object names is still there, as far
 // as its carried lifetime tells; true when it carries none.
