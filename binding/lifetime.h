@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <type_traits>
@@ -33,9 +34,12 @@ struct Lifetime {
 };
 
 // A new block for a live object, holding the object's reference; null when
-// no memory is left.
+// no memory is left. Blocks come from malloc, which every module shares, as
+// any module may free one.
 inline Lifetime *NewLifetime(void *object, void (*deleteObject)(void *object)) {
-  return new (std::nothrow) Lifetime{{1}, {true}, 0, false, deleteObject, object};
+  void *block = std::malloc(sizeof(Lifetime));
+  if (block == nullptr) return nullptr;
+  return new (block) Lifetime{{1}, {true}, 0, false, deleteObject, object};
 }
 inline void HoldLifetime(Lifetime *lifetime) {
   lifetime->references.fetch_add(1, std::memory_order_relaxed);
@@ -43,7 +47,8 @@ inline void HoldLifetime(Lifetime *lifetime) {
 // Drops one reference (null: none); the last frees the block.
 inline void ReleaseLifetime(Lifetime *lifetime) {
   if (lifetime != nullptr && lifetime->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    delete lifetime;
+    lifetime->~Lifetime();
+    std::free(lifetime);
   }
 }
 
