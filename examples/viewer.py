@@ -107,7 +107,7 @@ def _jpeg_size(image):
         if kind == 0xFF:            # fill byte
             image.seek(-1, 1)
             continue
-        if kind in (0x01,) or 0xD0 <= kind <= 0xD7:
+        if kind == 0x01 or 0xD0 <= kind <= 0xD7:
             continue                # markers without a length
         length = image.read(2)
         if len(length) < 2:
@@ -212,22 +212,33 @@ class DecoderMessages(object):
         return " (%s)" % "; ".join(self.decoder) if self.decoder else ""
 
 
+def decode_fitted(view, path, size, box):
+    """(width, height, pixel list) of the image of that size fitted into box,
+    or None when the module gives no pixels of the fitted size."""
+    if size is None or min(size) < 1:
+        return None
+    width, height = fit(size, box)
+    pixels = view.GetBitmapFromImageFile(path, width, height)
+    if pixels is None or len(pixels) != 4 * width * height:
+        return None
+    return width, height, pixels
+
+
 def load_pixels(view, path, box):
     """The image of path fitted into box: (width, height, pixel list)."""
     whole_path = unicode(os.path.abspath(path))
     with DecoderMessages() as messages:
-        size = header_size(path) or probed_size(view, whole_path)
-        pixels = None
-        if size is not None and min(size) > 0:
-            width, height = fit(size, box)
-            pixels = view.GetBitmapFromImageFile(whole_path, width, height)
-    if size is None or min(size) < 1:
+        header = header_size(path)
+        loaded = decode_fitted(view, whole_path, header, box)
+        if loaded is None:
+            # Not a header read here, or the decoder sees another size.
+            loaded = decode_fitted(view, whole_path, probed_size(view, whole_path), box)
+    if loaded is not None:
+        return loaded
+    if header is None:
         raise StartError("%s is not an image that the module reads (PNG, JPEG, GIF, BMP or "
-                         "TIFF), or it is damaged%s" % (path, messages.said()))
-    if pixels is None or len(pixels) != 4 * width * height:
-        raise StartError("%s does not decode%s: it is damaged or cut short, or not an image "
-                         "that the module reads" % (path, messages.said()))
-    return width, height, pixels
+                         "TIFF)%s" % (path, messages.said()))
+    raise StartError("%s does not decode%s: it is damaged or cut short" % (path, messages.said()))
 
 
 # ---- the selection ----
