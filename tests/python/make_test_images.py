@@ -123,6 +123,12 @@ def main(directory):
         f.write(placeable_wmf(200, 100))
     with open(directory + "/200x100.emf", "wb") as f:
         f.write(enhanced_metafile(200, 100))
+    # Cut inside its image data: refused, as GDI+'s libpng refuses it, but
+    # without libpng's complaint on standard error.
+    with open(directory + "/400x300.png", "rb") as f:
+        whole = f.read()
+    with open(directory + "/truncated.png", "wb") as f:
+        f.write(whole[:len(whole) * 3 // 5])
     open(directory + "/empty.png", "wb").close()
     with open(directory + "/not-an-image.png", "wb") as f:
         f.write(b"just some text, no image\n" * 10)

@@ -95,6 +95,7 @@ class ImageLoadingTest(ViewTestCase):
             ("empty.png", 800, 600, None),
             ("not-an-image.png", 800, 600, None),
             ("huge-header.png", 800, 600, None),
+            ("truncated.png", 800, 600, None),
             ("no-frames.tif", 800, 600, None),  # decoded without pixels
             (u"small.png\x00.txt", 800, 600, "0x7b"),  # a NUL would open small.png
             (u"small\ud800.png", 800, 600, "0x7b"),     # a lone surrogate no byte stands for
