@@ -1,11 +1,16 @@
 // Rows of a module's function table. BINDING_FUNCTION(name, Wrapper) is one
 // METH_VARARGS entry without a docstring whose C function runs
 // Wrapper::Run(name, args); C++ exceptions become Python exceptions there.
-// New<T>, Delete<T> and Register<T> are the native side of the new_,
-// delete_ and swigregister functions of a class.
+// BINDING_METHOD(name, parameters, doc, Wrapper) is the row of a function
+// "Class_Method" that its proxy class calls as Method: the build writes the
+// method into the proxy module from the row (proxy_writer.h). New<T>,
+// Delete<T> and Register<T> are the native side of the new_, delete_ and
+// swigregister functions of a class.
 #pragma once
 
 #include <Python.h>
+
+#include <cstddef>
 
 #include "binding/class_registration.h"
 #include "binding/lifetime.h"
@@ -18,6 +23,29 @@ namespace binding {
 // Creates the extension module `name` with the function table `functions`
 // (no docstring) and joins the shared type list with its type records.
 void InitModule(const char *name, PyMethodDef *functions, ModuleRecord &types);
+
+// A row of a table whose functions are also methods of a proxy class.
+struct FunctionRow {
+  FunctionRow(PyMethodDef function) : method(function) {}  // no proxy method
+  FunctionRow(PyMethodDef function, const char *parameters, const char *doc)
+      : method(function), parameters(parameters), doc(doc) {}
+
+  PyMethodDef method;
+  // The proxy method's parameters after self, as Python writes them
+  // ("x, y, style=_SOLID"): a default names an _Omitted marker of the proxy
+  // module, and when it is passed the argument is left out of the call, so
+  // that an overloaded function picks its shorter form. Null: no method.
+  const char *parameters = nullptr;
+  const char *doc = nullptr;  // the method's docstring, lines without indent
+};
+
+// As above for a table of rows: the module gets their function entries.
+template <std::size_t N>
+void InitModule(const char *name, const FunctionRow (&rows)[N], ModuleRecord &types) {
+  static PyMethodDef functions[N];
+  for (std::size_t i = 0; i < N; ++i) functions[i] = rows[i].method;
+  InitModule(name, functions, types);
+}
 
 // Turns a C++ exception escaping a wrapper into a Python exception.
 PyObject *RaiseFromCurrentException();
@@ -65,5 +93,7 @@ PyObject *Register(PyObject *cls) {
         },                                                       \
         METH_VARARGS, nullptr                                    \
   }
+#define BINDING_METHOD(name, parameters, doc, ...) \
+  ::binding::FunctionRow { BINDING_FUNCTION(name, __VA_ARGS__), parameters, doc }
 #define BINDING_END_OF_TABLE \
   PyMethodDef { nullptr, nullptr, 0, nullptr }

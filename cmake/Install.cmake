@@ -22,7 +22,7 @@ set_target_properties(winplatform advapi32 drawengine PROPERTIES INSTALL_RPATH "
 install(TARGETS _Scrivant _Host LIBRARY DESTINATION "${SCRIVANT_INSTALL_PYTHON}"
         COMPONENT scrivant)
 set_target_properties(_Scrivant _Host PROPERTIES INSTALL_RPATH "$ORIGIN/../lib")
-install(FILES "${PROJECT_SOURCE_DIR}/binding/Scrivant.py" "${PROJECT_SOURCE_DIR}/host/Host.py"
+install(FILES "${SCRIVANT_PYTHON_DIR}/Scrivant.py" "${PROJECT_SOURCE_DIR}/host/Host.py"
         DESTINATION "${SCRIVANT_INSTALL_PYTHON}" COMPONENT scrivant)
 install(TARGETS reg scrivant-doctor RUNTIME DESTINATION "${SCRIVANT_INSTALL_BIN}"
         COMPONENT scrivant)

@@ -11,28 +11,10 @@ import _BindingProbe
 import _Scrivant
 from scrivant_testing import EngineTestCase, claimed_length, help_faults, run_fresh
 
-# The functions built so far, in table order.
-FUNCTIONS = [
-    "new_Scrivant", "delete_Scrivant", "Scrivant_Uninitialize", "Scrivant_InitBuffer",
-    "Scrivant_AllocateBuffer", "Scrivant_ReleaseBuffer",
-    "Scrivant_DrawTmpGraph", "Scrivant_DrawHistogramGraphRGB",
-    "Scrivant_DrawHistogramGraphByStructure", "Scrivant_SetHistigramColorComponent",
-    "Scrivant_SetRedEyeColorComponent", "Scrivant_DrawEllipse", "Scrivant_DrawRedEyeCursor",
-    "Scrivant_drawZigzagLine", "Scrivant_DrawBrushCursor", "Scrivant_DrawSpotRemovalCursor",
-    "Scrivant_DrawSpotRemovalEllipse", "Scrivant_DrawArrow",
-    "Scrivant_DrawToneCurve", "Scrivant_SetToneCurveColor", "Scrivant_SetHistogramColor",
-    "Scrivant_SaveGraphToImage", "Scrivant_g_fnCreateBitmapFromStream",
-    "Scrivant_GetBitmapFromImageFile",
-    "Scrivant_UpdateSelectionMask", "Scrivant_UpdateIrregularLine",
-    "Scrivant_SetIrregularLineStyle", "Scrivant_AddIrregularLineBGImgShift",
-    "Scrivant_TransformMaskPoints", "Scrivant_MaskHitTest", "Scrivant_SetUpdateMaskCB",
-    "Scrivant_CleanDrawGraph",
-    "Scrivant_HideAllPoints",
-    "Scrivant_swigregister",
-    "CHistogramDist_m_pHisdist_set", "CHistogramDist_m_pHisdist_get", "new_CHistogramDist",
-    "delete_CHistogramDist", "CHistogramDist_AddRef", "CHistogramDist_Release",
-    "CHistogramDist_swigregister",
-]
+# The proxy classes, and the functions of a class that are not its methods.
+CLASSES = [Scrivant.Scrivant, Scrivant.CHistogramDist]
+CLASS_FUNCTIONS = ["new_%s", "delete_%s", "%s_swigregister"]
+MEMBER_ACCESSORS = ["CHistogramDist_m_pHisdist_set", "CHistogramDist_m_pHisdist_get"]
 STANDARD_ATTRIBUTES = ["__doc__", "__file__", "__name__", "__package__"]
 E_FAIL = -2147467259
 E_INVALIDARG = -2147024809
@@ -46,10 +28,17 @@ INIT_BUFFER_MISMATCH = (
 
 # Made outside a COM apartment, the objects of these tests have no engine.
 class ModuleTest(unittest.TestCase):
-    def test_holds_exactly_the_table_without_docstrings(self):
-        self.assertEqual(sorted(vars(_Scrivant)), sorted(FUNCTIONS + STANDARD_ATTRIBUTES))
+    def test_holds_exactly_the_proxy_functions_without_docstrings(self):
+        # Each public method of a proxy class has its function, and the
+        # module holds nothing else but the classes' own functions.
+        expected = set(STANDARD_ATTRIBUTES + MEMBER_ACCESSORS)
+        for cls in CLASSES:
+            expected.update(pattern % cls.__name__ for pattern in CLASS_FUNCTIONS)
+            expected.update("%s_%s" % (cls.__name__, name) for name, value in vars(cls).items()
+                            if not name.startswith("_") and inspect.isfunction(value))
+        self.assertEqual(sorted(vars(_Scrivant)), sorted(expected))
         self.assertIsNone(_Scrivant.__doc__)
-        for name in FUNCTIONS:
+        for name in set(expected) - set(STANDARD_ATTRIBUTES):
             function = getattr(_Scrivant, name)
             self.assertIsInstance(function, types.BuiltinFunctionType, name)
             self.assertIsNone(function.__doc__, name)
