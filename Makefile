@@ -20,6 +20,7 @@ help: ## this list
 	@awk '/^[a-z]+:.*## / { name = $$0; sub(/:.*/, "", name); text = $$0; sub(/.*## /, "", text);\
 	  printf "  %-10s %s\n", name, text }' $(firstword $(MAKEFILE_LIST))
 	@echo "variables: BUILD_DIR ($(BUILD_DIR)), JOBS ($(JOBS)), PYTHON2 (Python 2.7 to build for),"
+	@echo "  PYTHON3 (the Python 3 to build build/python3/ for),"
 	@echo "  PREFIX ($(PREFIX)) and DESTDIR (install, uninstall), FUZZ_SECONDS ($(FUZZ_SECONDS)),"
 	@echo "  CMAKE_GENERATOR (Ninja when ninja is there, else Unix Makefiles)"
 	@echo "one test: ctest --test-dir $(BUILD_DIR) -R NAME --output-on-failure (ctest -N lists them)"

@@ -9,6 +9,7 @@
 
 #include "binding/pointer_conversion.h"
 #include "binding/record_of.h"
+#include "callback/py_compat.h"
 #include "callback/py_ref.h"
 
 namespace binding {
@@ -24,30 +25,33 @@ bool ConvertTextPointer(PyObject *object, T **text) {
   return true;
 }
 
+#if !SCRIVANT_PY3
 wchar_t *UnicodeCharacters(PyObject *unicode) {
   return reinterpret_cast<wchar_t *>(PyUnicode_AS_UNICODE(unicode));
 }
+#endif
 
 }  // namespace
 
 bool CharPtr::Check(PyObject *object) {
   char *unused = nullptr;
-  return PyString_Check(object) || ConvertTextPointer(object, &unused);
+  return PyCompat_IsText(object) || ConvertTextPointer(object, &unused);
 }
 
 Outcome CharPtr::Load(PyObject *object) {
-  if (PyString_Check(object)) {
-    m_text = PyString_AS_STRING(object);
-    return Outcome::kAccepted;
-  }
+  Py_ssize_t size = 0;
+  if (PyCompat_TextBytes(object, &m_text, &size)) return Outcome::kAccepted;
+  if (PyCompat_IsText(object)) return Outcome::kRefused;
   return ConvertTextPointer(object, &m_text) ? Outcome::kAccepted : Outcome::kRefused;
 }
 
 Outcome StringWithLength::Load(PyObject *object) {
   std::size_t length = 0;
-  if (PyString_Check(object)) {
-    m_text = PyString_AS_STRING(object);
-    length = static_cast<std::size_t>(PyString_GET_SIZE(object));
+  Py_ssize_t size = 0;
+  if (PyCompat_TextBytes(object, &m_text, &size)) {
+    length = static_cast<std::size_t>(size);
+  } else if (PyCompat_IsText(object)) {
+    return Outcome::kRefused;
   } else if (!ConvertTextPointer(object, &m_text)) {
     return Outcome::kRefused;
   } else if (m_text == nullptr) {
@@ -93,8 +97,8 @@ Outcome WideConstText::Load(PyObject *object) {
   PyRef unicode;
   if (PyUnicode_Check(object)) {
     unicode = PyRef::Borrow(object);
-  } else if (PyString_Check(object)) {
-    unicode.reset(PyUnicode_FromObject(object));
+  } else if (PyCompat_IsByteText(object)) {
+    unicode.reset(PyCompat_DecodeByteText(object));
     if (!unicode) {
       PyErr_Clear();
       return Outcome::kRefused;
@@ -105,8 +109,14 @@ Outcome WideConstText::Load(PyObject *object) {
     m_text = address;
     return Outcome::kAccepted;
   }
+#if SCRIVANT_PY3
+  std::wstring text;
+  if (!PyCompat_WideCopy(unicode.get(), &text)) return Outcome::kRefused;
+  m_copy = std::make_unique<Copy>(std::move(text));
+#else
   m_copy = std::make_unique<Copy>(
       std::wstring(UnicodeCharacters(unicode.get()), PyUnicode_GET_SIZE(unicode.get())));
+#endif
   m_text = m_copy->text.c_str();
   return Outcome::kAccepted;
 }

@@ -9,6 +9,8 @@
 
 #include "binding/arg_kind.h"
 
+#include "callback/py_compat.h"
+
 // Unicode characters are handed over as wchar_t without conversion.
 static_assert(sizeof(wchar_t) == sizeof(Py_UNICODE), "the interpreter must be a UCS4 build");
 
@@ -96,19 +98,28 @@ struct WidePath : WideConstText {
 };
 
 // unicode only: the unicode object's own zero-terminated characters, not a
-// copy. Anything else is refused with "Unicode string expected".
+// copy (under Python 3, which keeps no such form, a copy for the call).
+// Anything else is refused with "Unicode string expected".
 struct WideText {
   static constexpr const char *kTypeName = "wchar_t *";
   static constexpr int kArgs = 1;
   Outcome Load(PyObject *object) {
     if (!PyUnicode_Check(object)) return Outcome::kUnicodeExpected;
+#if SCRIVANT_PY3
+    if (!PyCompat_WideCopy(object, &m_copy)) return Outcome::kRefused;
+    m_text = m_copy.data();
+#else
     m_text = reinterpret_cast<wchar_t *>(PyUnicode_AS_UNICODE(object));
+#endif
     return Outcome::kAccepted;
   }
   std::tuple<wchar_t *> Params() const { return {m_text}; }
 
  protected:
   wchar_t *m_text = nullptr;
+#if SCRIVANT_PY3
+  std::wstring m_copy;
+#endif
 };
 
 // As WideText, also supplying the text's length in characters, so that the
@@ -118,7 +129,11 @@ struct WideTextWithLength : WideText {
   Outcome Load(PyObject *object) {
     const Outcome outcome = WideText::Load(object);
     if (outcome == Outcome::kAccepted)
+#if SCRIVANT_PY3
+      m_length = m_copy.size();
+#else
       m_length = static_cast<std::size_t>(PyUnicode_GET_SIZE(object));
+#endif
     return outcome;
   }
   std::tuple<wchar_t *, std::size_t> Params() const { return {m_text, m_length}; }

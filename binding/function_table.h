@@ -22,7 +22,9 @@ namespace binding {
 
 // Creates the extension module `name` with the function table `functions`
 // (no docstring) and joins the shared type list with its type records.
-void InitModule(const char *name, PyMethodDef *functions, ModuleRecord &types);
+// Answers the module (under 2.7 a borrowed reference, under Python 3 a new
+// one), or null with an error set.
+PyObject *InitModule(const char *name, PyMethodDef *functions, ModuleRecord &types);
 
 // A row of a table whose functions are also methods of a proxy class.
 struct FunctionRow {
@@ -41,10 +43,10 @@ struct FunctionRow {
 
 // As above for a table of rows: the module gets their function entries.
 template <std::size_t N>
-void InitModule(const char *name, const FunctionRow (&rows)[N], ModuleRecord &types) {
+PyObject *InitModule(const char *name, const FunctionRow (&rows)[N], ModuleRecord &types) {
   static PyMethodDef functions[N];
   for (std::size_t i = 0; i < N; ++i) functions[i] = rows[i].method;
-  InitModule(name, functions, types);
+  return InitModule(name, functions, types);
 }
 
 // Turns a C++ exception escaping a wrapper into a Python exception.

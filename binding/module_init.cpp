@@ -4,9 +4,11 @@
 
 namespace binding {
 
-void InitModule(const char *name, PyMethodDef *functions, ModuleRecord &types) {
-  if (Py_InitModule4(name, functions, nullptr, nullptr, PYTHON_API_VERSION) == nullptr) return;
+PyObject *InitModule(const char *name, PyMethodDef *functions, ModuleRecord &types) {
+  PyObject *module = PY_CREATE_MODULE(name, functions, nullptr);
+  if (module == nullptr) return nullptr;
   JoinSharedTypeList(types);
+  return module;
 }
 
 }  // namespace binding

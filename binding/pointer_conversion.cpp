@@ -5,6 +5,7 @@
 
 #include "binding/pointer_object.h"
 #include "binding/shared_type_list.h"
+#include "callback/py_compat.h"
 #include "callback/py_ref.h"
 
 namespace binding {
@@ -14,10 +15,16 @@ namespace {
 constexpr int kMaxThisDepth = 16;
 
 PyObject *ThisName() {
-  static PyObject *name = PyString_InternFromString("this");
+  static PyObject *name = PyText_InternFromString("this");
   return name;
 }
 
+#if SCRIVANT_PY3
+// The attribute "this" of `object` (a new reference), or null with an error
+// set. Python 3 gives no public way to an instance's dictionary slot that
+// its managed dictionaries honour: the full lookup it is.
+PyObject *GetThis(PyObject *object) { return PyObject_GetAttr(object, ThisName()); }
+#else
 // Whether `type` and its bases define no attribute "this". The answers for
 // the last few types asked (a call often passes proxies of two or three
 // classes) are kept while each type's version tag, which the interpreter
@@ -72,6 +79,7 @@ PyObject *GetThis(PyObject *object) {
   }
   return PyObject_GetAttr(object, ThisName());
 }
+#endif
 
 // The pointer object that `object`, not one itself, carries under "this",
 // perhaps through further objects that carry it (a new reference), or null;
@@ -124,6 +132,9 @@ PointerObject *CarriedOwnPointer(PyObject *object, TypeRecord *expected) {
       (!PyType_HasFeature(Py_TYPE(object), Py_TPFLAGS_HEAPTYPE) && IsPointerObject(object))) {
     return nullptr;
   }
+#if SCRIVANT_PY3
+  return nullptr;  // ConvertPointer takes the general way
+#else
   PyObject *name = ThisName();
   PyObject **dict = PlainInstanceDict(object);
   if (dict == nullptr || *dict == nullptr || name == nullptr) return nullptr;
@@ -131,6 +142,7 @@ PointerObject *CarriedOwnPointer(PyObject *object, TypeRecord *expected) {
   if (value == nullptr || !IsOwnPointerObject(value)) return nullptr;
   PointerObject *pointer = AsPointerObject(value);
   return pointer->ty == expected ? pointer : nullptr;
+#endif
 }
 
 bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address, bool disown,

@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "binding/runtime_version.h"
 #include "callback/py_ref.h"
 
 namespace binding {
 namespace {
 
-constexpr char kTypeName[] = "PySwigObject";
+constexpr const char *kTypeName = kPointerTypeName;
 
 PointerObject *AsPointer(PyObject *object) { return AsPointerObject(object); }
 RuntimePointerObject *AsRuntime(PyObject *object) {
@@ -140,9 +141,9 @@ PyObject *Repr(PyObject *self) {
   const PointerObject *pointer = AsPointer(self);
   const std::string type = TypeDisplayName(pointer->ty);
   if (pointer->ptr == nullptr) {
-    return PyString_FromFormat("<%s of type '%s' at 0x0>", kTypeName, type.c_str());
+    return PyText_FromFormat("<%s of type '%s' at 0x0>", kTypeName, type.c_str());
   }
-  return PyString_FromFormat("<%s of type '%s' at %p>", kTypeName, type.c_str(), pointer->ptr);
+  return PyText_FromFormat("<%s of type '%s' at %p>", kTypeName, type.c_str(), pointer->ptr);
 }
 
 PyObject *Disown(PyObject *self, PyObject *) {
@@ -210,10 +211,12 @@ PyObject *Next(PyObject *self, PyObject *) {
 PyObject *AsInt(PyObject *self) { return PyLong_FromVoidPtr(AsPointer(self)->ptr); }
 
 // hex() shows the address as hex() shows the int that int() gives.
+#if !SCRIVANT_PY3
 PyObject *AsHex(PyObject *self) {
   PyRef address(AsInt(self));
   return address ? PyNumber_ToBase(address.get(), 16) : nullptr;
 }
+#endif
 
 // The address a pointer object was made with: what our own ones keep, the
 // address for those of other runtimes.
@@ -260,11 +263,13 @@ PyMethodDef kMethods[] = {
 PyTypeObject MakeType() {
   static PyNumberMethods number{};
   number.nb_int = AsInt;
+#if !SCRIVANT_PY3
   number.nb_long = AsInt;
   number.nb_hex = AsHex;
+#endif
   PyTypeObject type{};
-  Py_REFCNT(&type) = 1;
-  Py_TYPE(&type) = &PyType_Type;
+  Py_SET_REFCNT(&type, 1);
+  Py_SET_TYPE(&type, &PyType_Type);
   type.tp_name = kTypeName;
   type.tp_basicsize = sizeof(RuntimePointerObject);
   type.tp_dealloc = Dealloc;

@@ -2,7 +2,7 @@
 // null with the Python error the method set).
 #pragma once
 
-#include <Python.h>
+#include "callback/py_compat.h"
 
 #include "binding/lifetime.h"
 #include "binding/pointer_object.h"

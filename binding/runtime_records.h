@@ -3,10 +3,12 @@
 // forming a circular list, the Python class data attached to a type record,
 // and the pointer object. Field order is binary layout: records made by other
 // version-3 modules are read and linked as they are, and ours are read by
-// them, so nothing here may be reordered, resized or inserted.
+// them, so nothing here may be reordered, resized or inserted. Modules built
+// for Python 3 speak version 4, which differs in two places: a converter's
+// second argument and the class data's last field.
 #pragma once
 
-#include <Python.h>
+#include "callback/py_compat.h"
 
 #include <cstddef>
 
@@ -15,8 +17,13 @@ namespace binding {
 struct TypeRecord;
 
 // Converts an address of the cast entry's type into one of the owning record's
-// type; null means the address stays as it is.
+// type; null means the address stays as it is. Version 4 adds a flag the
+// converter sets when it made new memory.
+#if SCRIVANT_PY3
+using CastConverter = void *(*)(void *address, int *newMemory);
+#else
 using CastConverter = void *(*)(void *address);
+#endif
 // Finds the most derived record of an object; unused by our modules.
 using DynamicCast = TypeRecord *(*)(void **address);
 
@@ -55,6 +62,9 @@ struct ClassData {
   PyObject *destroy;  // klass.__swig_destroy__, or null
   int delargs;        // destroy takes a pointer object as an ordinary argument
   int implicitconv;
+#if SCRIVANT_PY3
+  PyTypeObject *pytype;  // the class's own type in builtin-type modules; null in ours
+#endif
 };
 
 // The Python object that wraps a native address.

@@ -420,9 +420,12 @@ const FunctionRow g_functions[] = {
 
 }  // namespace
 
-PyMODINIT_FUNC init_Scrivant() {
-  InitModule("_Scrivant", g_functions, g_types.module());
-  if (TypeRecord *scrivant = RecordOf<Scrivant>()) SetPointeeTraverse(scrivant, VisitScrivant);
+PY_MODULE_INIT(_Scrivant) {
+  PyObject *module = InitModule("_Scrivant", g_functions, g_types.module());
+  if (TypeRecord *scrivant = module != nullptr ? RecordOf<Scrivant>() : nullptr) {
+    SetPointeeTraverse(scrivant, VisitScrivant);
+  }
+  PY_MODULE_RETURN(module);
 }
 
 const binding::FunctionRow *ScrivantFunctionRows() { return g_functions; }

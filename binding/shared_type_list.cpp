@@ -7,9 +7,6 @@
 namespace binding {
 namespace {
 
-constexpr char kListModule[] = "swig_runtime_data3";
-constexpr char kListAttribute[] = "type_pointer";
-
 ModuleRecord *g_thisModule = nullptr;
 
 // Binary search of one module's sorted records.
@@ -42,9 +39,10 @@ TypeRecord *FindInRing(ModuleRecord *first, const ModuleRecord *end, const char 
   return nullptr;
 }
 
-// Frees, at interpreter end, the class data owned by the records of every
-// module in the list. Records serving several modules are seen several times;
-// the first visit clears them.
+}  // namespace
+
+// Records serving several modules are seen several times; the first visit
+// clears them.
 void DestroySharedList(void *head) {
   ModuleRecord *first = static_cast<ModuleRecord *>(head);
   ModuleRecord *module = first;
@@ -61,30 +59,7 @@ void DestroySharedList(void *head) {
   } while (module != first && module != nullptr);
 }
 
-// The first module record of the list, or null when there is none; a failed
-// lookup is not an error.
-ModuleRecord *ListedHead() {
-  void *head =
-      PyCObject_Import(const_cast<char *>(kListModule), const_cast<char *>(kListAttribute));
-  if (PyErr_Occurred()) {
-    PyErr_Clear();
-    return nullptr;
-  }
-  return static_cast<ModuleRecord *>(head);
-}
-
-void PublishList(ModuleRecord &head) {
-  static PyMethodDef noMethods[] = {{nullptr, nullptr, 0, nullptr}};
-  PyObject *listModule = Py_InitModule(kListModule, noMethods);  // borrowed
-  PyObject *pointer = PyCObject_FromVoidPtr(&head, DestroySharedList);
-  // PyModule_AddObject takes the reference only when it succeeds. Without a
-  // published list this module keeps its records to itself.
-  if (listModule == nullptr || pointer == nullptr ||
-      PyModule_AddObject(listModule, kListAttribute, pointer) != 0) {
-    Py_XDECREF(pointer);
-    PyErr_Clear();
-  }
-}
+namespace {
 
 bool InRing(const ModuleRecord *head, const ModuleRecord *wanted) {
   const ModuleRecord *module = head;

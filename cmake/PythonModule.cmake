@@ -17,9 +17,12 @@ function(scrivant_python_module name)
   # Everything is hidden but the init function, which the interpreter looks up.
   target_compile_definitions(${name} PRIVATE
     [[PyMODINIT_FUNC=extern "C" __attribute__((visibility("default"))) void]])
+  # cmake/Python3Modules.cmake builds each of these again for Python 3.
+  set_property(GLOBAL APPEND PROPERTY SCRIVANT_PYTHON_MODULES ${name})
   if(ARG_PROXY)
     get_filename_component(proxy_name "${ARG_PROXY}" NAME)
     set(proxy_source "${CMAKE_CURRENT_SOURCE_DIR}/${ARG_PROXY}")
+    set_property(TARGET ${name} PROPERTY SCRIVANT_PROXY_SOURCE "${proxy_source}")
     set(proxy_copy "${SCRIVANT_PYTHON_DIR}/${proxy_name}")
     add_custom_command(OUTPUT "${proxy_copy}"
       COMMAND ${CMAKE_COMMAND} -E copy "${proxy_source}" "${proxy_copy}"

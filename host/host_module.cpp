@@ -1,7 +1,7 @@
 // The extension module _Host: a stand-in for the application's host module.
 // It enters and leaves COM apartments and makes image buffers, handed to
 // Python as "_p_IImageBuffer" pointer objects through the shared type list.
-#include <Python.h>
+#include "callback/py_compat.h"
 
 #include <algorithm>
 #include <climits>
@@ -71,7 +71,7 @@ PyObject *NewImageBuffer(int width, int height, int bytesPerPixel, char *data, i
 
 PyObject *GetPixels(HostImageBuffer *image) {
   const std::vector<BYTE> &pixels = image->Pixels();
-  return PyString_FromStringAndSize(reinterpret_cast<const char *>(pixels.data()),
+  return PyBytes_FromStringAndSize(reinterpret_cast<const char *>(pixels.data()),
                                     static_cast<Py_ssize_t>(pixels.size()));
 }
 
@@ -218,4 +218,4 @@ PyMethodDef g_functions[] = {
 
 }  // namespace
 
-PyMODINIT_FUNC init_Host() { InitModule("_Host", g_functions, g_types.module()); }
+PY_MODULE_INIT(_Host) { PY_MODULE_RETURN(InitModule("_Host", g_functions, g_types.module())); }

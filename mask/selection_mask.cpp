@@ -94,7 +94,7 @@ bool Scrivant::SetUpdateMaskCB(PyObject *callable) {
   // callable: the lock must exist before then. A process that has started
   // no Python thread yet runs without one, and a notice would then run
   // Python alongside this thread.
-  if (!unregister) PyEval_InitThreads();
+  if (!unregister) PyCompat_InitThreads();
   // Dropping the old callable may have run Python code that uninitialised
   // this object: then nothing registers.
   IDrawEngine *const engine = m_pDrawEngine;

@@ -4,12 +4,13 @@
 # - when it has no build files: never configured, or its last configure
 #   failed before it wrote them (a failed first configure leaves only the
 #   cache, which make alone would take for a configured tree);
-# - when PYTHON2 is given (on make's command line or in the environment) and
-#   differs from the setting the tree was configured with. The setting stays
-#   with the tree until it is given again;
+# - when PYTHON2 or PYTHON3 is given (on make's command line or in the
+#   environment) and differs from the setting the tree was configured with.
+#   The setting stays with the tree until it is given again;
 # - when the tree was made by another generator than the one wanted: Ninja
 #   when `ninja` is there, else Unix Makefiles (CMAKE_GENERATOR chooses
-#   another). Such a tree is configured afresh, keeping its PYTHON2 setting.
+#   another). Such a tree is configured afresh, keeping its PYTHON2 and
+#   PYTHON3 settings.
 set -euo pipefail
 build=${1:?usage: configure.sh BUILD_DIR [CMAKE_OPTION...]}
 shift
@@ -30,15 +31,19 @@ needed=""
 previous=$(cached CMAKE_GENERATOR)
 if [[ -n "$previous" && "$previous" != "$generator" ]]; then
   echo "configure: $build was made by $previous; configuring it afresh for $generator"
-  kept=$(cached PYTHON2)
-  [[ -n "${PYTHON2+set}" || -z "$kept" ]] || args+=("-DPYTHON2=$kept")
+  for setting in PYTHON2 PYTHON3; do
+    kept=$(cached $setting)
+    [[ -n "${!setting+set}" || -z "$kept" ]] || args+=("-D$setting=$kept")
+  done
   rm -f "$build/$(build_file "$previous")"
   args+=(--fresh)
   needed=yes
 fi
 
-if [[ -n "${PYTHON2+set}" ]]; then
-  [[ "$PYTHON2" == "$(cached PYTHON2)" ]] || needed=yes
-  args+=("-DPYTHON2=$PYTHON2")
-fi
+for setting in PYTHON2 PYTHON3; do
+  if [[ -n "${!setting+set}" ]]; then
+    [[ "${!setting}" == "$(cached $setting)" ]] || needed=yes
+    args+=("-D$setting=${!setting}")
+  fi
+done
 [[ -z "$needed" ]] || exec cmake "${args[@]}"

@@ -18,6 +18,7 @@ packages=(
   libjpeg62-turbo-dev                       # image loading: JPEGs shrunk on load
   libdeflate-dev                            # image loading: PNGs of our own reader
   python3-pil                               # image files for the tests, the image benchmark
+  python3-dev                               # the Python 3 modules (build/python3/)
 )
 if [[ "${1:-}" == --fuzz ]]; then
   packages+=(clang libclang-rt-14-dev)      # clang++ -fsanitize=fuzzer (libFuzzer)

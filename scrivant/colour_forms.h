@@ -20,7 +20,7 @@
 // interpreter lock.
 #pragma once
 
-#include <Python.h>
+#include "callback/py_compat.h"
 
 #include <array>
 

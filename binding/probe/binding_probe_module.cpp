@@ -28,7 +28,7 @@ wchar_t g_staticWideText[] = L"wide probe text";
 
 PyObject *StrOrNone(const char *text) {
   if (text == nullptr) Py_RETURN_NONE;
-  return PyString_FromString(text);
+  return PyText_FromString(text);
 }
 
 PyObject *UnicodeOrNone(const wchar_t *text) {
@@ -82,7 +82,7 @@ PyObject *ReadImage(IImageBuffer *image) {
   PyObject *pixels = nullptr;
   if (buffer != nullptr) {
     const Py_ssize_t size = static_cast<Py_ssize_t>(width) * height * image->GetBytesPerPixel();
-    pixels = PyString_FromStringAndSize(reinterpret_cast<const char *>(buffer), size);
+    pixels = PyBytes_FromStringAndSize(reinterpret_cast<const char *>(buffer), size);
   }
   image->UnlockBuffer();
   if (buffer == nullptr) return Py_BuildValue("(OO)", Py_True, Py_None);
@@ -142,4 +142,4 @@ PyMethodDef g_functions[] = {
 
 }  // namespace
 
-PyMODINIT_FUNC init_BindingProbe() { InitModule("_BindingProbe", g_functions, g_types.module()); }
+PY_MODULE_INIT(_BindingProbe) { PY_MODULE_RETURN(InitModule("_BindingProbe", g_functions, g_types.module())); }

@@ -2,7 +2,7 @@
 // Tests register it for the process, read back the calls that reached the
 // engine, give it canned results and point lists, fire its mask callback and
 // watch its Release calls.
-#include <Python.h>
+#include "callback/py_compat.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -35,7 +35,7 @@ PyObject *ValueToPython(const recording::Value &value) {
     }
     PyObject *operator()(double v) const { return PyFloat_FromDouble(v); }
     PyObject *operator()(const std::string &v) const {
-      return PyString_FromStringAndSize(v.data(), static_cast<Py_ssize_t>(v.size()));
+      return PyBytes_FromStringAndSize(v.data(), static_cast<Py_ssize_t>(v.size()));
     }
     PyObject *operator()(const std::wstring &v) const {
       return PyUnicode_FromWideChar(v.data(), static_cast<Py_ssize_t>(v.size()));
@@ -102,8 +102,7 @@ PyObject *g_histogramDrawHook = nullptr;
 // Runs as DrawHistogramGraphRGB starts, on the drawing thread; the hook
 // learns whether that thread held the interpreter lock.
 void CallHistogramDrawHook() {
-  PyThreadState *mine = PyGILState_GetThisThreadState();
-  const bool lockWasHeld = mine != nullptr && mine == _PyThreadState_Current;
+  const bool lockWasHeld = PyCompat_ThisThreadHoldsTheLock();
   PyGILState_STATE state = PyGILState_Ensure();
   {
     PyRef hook = PyRef::Borrow(g_histogramDrawHook);
@@ -274,9 +273,9 @@ PyObject *CallChecked(PyObject *, PyObject *args, PyObject *keywords) {
     PyObject *type, *value, *traceback;
     PyErr_Fetch(&type, &value, &traceback);
     PyErr_NormalizeException(&type, &value, &traceback);
-    PyRef text(value != nullptr ? PyObject_Repr(value) : PyString_FromString("?"));
+    PyRef text(value != nullptr ? PyObject_Repr(value) : PyText_FromString("?"));
     PyErr_Format(PyExc_AssertionError, "a result came back with an exception pending: %s",
-                 text ? PyString_AsString(text.get()) : "?");
+                 text ? PyText_AsString(text.get()) : "?");
     Py_XDECREF(type);
     Py_XDECREF(value);
     Py_XDECREF(traceback);
@@ -320,6 +319,7 @@ PyMethodDef g_methods[] = {
 
 }  // namespace
 
-PyMODINIT_FUNC init_RecordingEngine() {
-  Py_InitModule3("_RecordingEngine", g_methods, "The recording draw engine, for tests.");
+PY_MODULE_INIT(_RecordingEngine) {
+  PY_MODULE_RETURN(
+      PY_CREATE_MODULE("_RecordingEngine", g_methods, "The recording draw engine, for tests."));
 }

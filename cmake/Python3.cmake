@@ -1,0 +1,49 @@
+# Finds the CPython 3 interpreter that the Python 3 modules are built for:
+# the PYTHON3 setting (a cache variable or the environment: the interpreter),
+# else Debian's /usr/bin/python3, else python3 on PATH. Defines the interface
+# target `python3_headers` (the headers only: an extension module takes the
+# interpreter's symbols from the process that loads it), the variables
+# PYTHON3_EXECUTABLE and SCRIVANT_PYTHON3_FOUND. A missing Python 3 is not
+# an error: the build then makes the 2.7 modules alone and says so once.
+
+set(PYTHON3 "$ENV{PYTHON3}" CACHE STRING "Python 3 interpreter to build the Python 3 modules for")
+set(SCRIVANT_PYTHON3_FOUND OFF)
+set(_py3_candidates "${PYTHON3}")
+if(NOT PYTHON3)
+  set(_py3_candidates /usr/bin/python3)
+  find_program(_py3_on_path python3 NO_CACHE)
+  list(APPEND _py3_candidates "${_py3_on_path}")
+endif()
+foreach(_py3 IN LISTS _py3_candidates)
+  if(NOT _py3 OR NOT EXISTS "${_py3}")
+    continue()
+  endif()
+  execute_process(COMMAND "${_py3}" -c
+    "import sys, sysconfig; print(sys.version_info[0]); print('%d.%d' % sys.version_info[:2]); print(sysconfig.get_paths()['include'])"
+    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT _rc EQUAL 0)
+    continue()
+  endif()
+  string(REPLACE "\n" ";" _out "${_out}")
+  list(GET _out 0 _major)
+  list(GET _out 1 _version)
+  list(GET _out 2 _include)
+  if(_major EQUAL 3 AND _version VERSION_GREATER_EQUAL 3.8 AND EXISTS "${_include}/Python.h")
+    set(SCRIVANT_PYTHON3_FOUND ON)
+    set(PYTHON3_EXECUTABLE "${_py3}" CACHE INTERNAL "")
+    set(PYTHON3_VERSION "${_version}" CACHE INTERNAL "")
+    set(PYTHON3_INCLUDE_DIR "${_include}" CACHE INTERNAL "")
+    break()
+  endif()
+endforeach()
+
+if(SCRIVANT_PYTHON3_FOUND)
+  message(STATUS "Python 3: ${PYTHON3_EXECUTABLE} (${PYTHON3_VERSION})")
+  add_library(python3_headers INTERFACE)
+  target_include_directories(python3_headers SYSTEM INTERFACE "${PYTHON3_INCLUDE_DIR}")
+elseif(PYTHON3)
+  message(FATAL_ERROR "PYTHON3 is set to '${PYTHON3}', which is no CPython 3.8 or later with its headers.")
+else()
+  message(STATUS "Python 3 was not found (install python3-dev or set PYTHON3): "
+                 "the Python 3 modules are skipped.")
+endif()

@@ -1,0 +1,158 @@
+# Builds every Python module of the tree (scrivant_python_module) a second
+# time for Python 3, into the build tree's python3/ folder, from the same
+# sources. Each library a module links that reaches the 2.7 interpreter is
+# built again as <library>_py3 against Python 3's headers; the others
+# (engine ids, platform, imaging without Python) are shared.
+# Included at the end of the top-level CMakeLists.txt, when every target and
+# every target_sources of the tree is known.
+
+set(SCRIVANT_PYTHON3_DIR "${PROJECT_BINARY_DIR}/python3")
+
+# Whether `target` reaches the python27 target through what it links.
+function(_py3_reaches_python27 target out)
+  set(${out} OFF PARENT_SCOPE)
+  if(target STREQUAL "python27")
+    set(${out} ON PARENT_SCOPE)
+    return()
+  endif()
+  if(NOT TARGET "${target}")
+    return()
+  endif()
+  get_target_property(kind ${target} TYPE)
+  get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+  if(NOT kind STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(own ${target} LINK_LIBRARIES)
+    list(APPEND links ${own})
+  endif()
+  foreach(link IN LISTS links)
+    if(link AND NOT link STREQUAL "${target}")
+      _py3_reaches_python27("${link}" reaches)
+      if(reaches)
+        set(${out} ON PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# The Python 3 counterpart of a linked item: python3_headers for python27, a
+# twin for a library that reaches python27, the item itself otherwise.
+function(_py3_counterpart item out)
+  if(item STREQUAL "python27")
+    set(${out} python3_headers PARENT_SCOPE)
+    return()
+  endif()
+  _py3_reaches_python27("${item}" reaches)
+  if(reaches)
+    _py3_twin_library(${item})
+    set(${out} ${item}_py3 PARENT_SCOPE)
+  else()
+    set(${out} "${item}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+function(_py3_counterparts items out)
+  set(result "")
+  foreach(item IN LISTS items)
+    if(item)
+      _py3_counterpart("${item}" counterpart)
+      list(APPEND result "${counterpart}")
+    endif()
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# The sources of `target`, each as an absolute path.
+function(_py3_sources target out)
+  get_target_property(dir ${target} SOURCE_DIR)
+  get_target_property(sources ${target} SOURCES)
+  set(result "")
+  foreach(source IN LISTS sources)
+    if(NOT IS_ABSOLUTE "${source}" AND NOT source MATCHES "^\\$<")
+      set(source "${dir}/${source}")
+    endif()
+    list(APPEND result "${source}")
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# Copies what `from` compiles with (and hands on to what links it) to `to`.
+function(_py3_copy_build_settings from to)
+  foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
+          INTERFACE_INCLUDE_DIRECTORIES INTERFACE_COMPILE_DEFINITIONS INTERFACE_COMPILE_OPTIONS
+          INTERFACE_SYSTEM_INCLUDE_DIRECTORIES POSITION_INDEPENDENT_CODE
+          CXX_VISIBILITY_PRESET C_VISIBILITY_PRESET VISIBILITY_INLINES_HIDDEN)
+    get_target_property(value ${from} ${property})
+    if(NOT value STREQUAL "value-NOTFOUND")
+      set_property(TARGET ${to} PROPERTY ${property} "${value}")
+    endif()
+  endforeach()
+endfunction()
+
+function(_py3_twin_library target)
+  if(TARGET ${target}_py3)
+    return()
+  endif()
+  get_target_property(kind ${target} TYPE)
+  get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
+  _py3_counterparts("${interface_links}" interface_links)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    add_library(${target}_py3 INTERFACE)
+  else()
+    _py3_sources(${target} sources)
+    add_library(${target}_py3 STATIC ${sources})
+    get_target_property(links ${target} LINK_LIBRARIES)
+    _py3_counterparts("${links}" links)
+    set_property(TARGET ${target}_py3 PROPERTY LINK_LIBRARIES "${links}")
+  endif()
+  _py3_copy_build_settings(${target} ${target}_py3)
+  set_property(TARGET ${target}_py3 PROPERTY INTERFACE_LINK_LIBRARIES "${interface_links}")
+endfunction()
+
+# The Python 3 build of the module `name`, made by scrivant_python_module.
+function(_py3_twin_module name)
+  _py3_sources(${name} sources)
+  add_library(${name}_py3 MODULE ${sources})
+  set(map "${PROJECT_BINARY_DIR}/python3_maps/${name}.map")
+  file(WRITE "${map}" "{ global: PyInit_${name}; local: *; };\n")
+  set_target_properties(${name}_py3 PROPERTIES
+    OUTPUT_NAME ${name} PREFIX "" SUFFIX ".so"
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY "${SCRIVANT_PYTHON3_DIR}"
+    BUILD_RPATH "$ORIGIN/../lib")
+  get_target_property(includes ${name} INCLUDE_DIRECTORIES)
+  if(includes)
+    set_property(TARGET ${name}_py3 PROPERTY INCLUDE_DIRECTORIES "${includes}")
+  endif()
+  # The interpreter's symbols come from the process that loads the module.
+  target_link_options(${name}_py3 PRIVATE "-Wl,--version-script=${map}")
+  get_target_property(links ${name} LINK_LIBRARIES)
+  _py3_counterparts("${links}" links)
+  target_link_libraries(${name}_py3 PRIVATE ${links})
+  get_target_property(proxy ${name} SCRIVANT_PROXY_SOURCE)
+  if(proxy)
+    get_filename_component(proxy_name "${proxy}" NAME)
+    set(proxy_copy "${SCRIVANT_PYTHON3_DIR}/${proxy_name}")
+    add_custom_command(OUTPUT "${proxy_copy}"
+      COMMAND ${CMAKE_COMMAND} -E copy "${proxy}" "${proxy_copy}"
+      DEPENDS "${proxy}"
+      COMMENT "Copying ${proxy_name} beside the Python 3 ${name}.so")
+    add_custom_target(${name}_py3_proxy ALL DEPENDS "${proxy_copy}")
+    add_dependencies(${name}_py3 ${name}_py3_proxy)
+  endif()
+  foreach(dependency IN ITEMS ${name}_proxy)
+    # Files the 2.7 module's build makes beside it are made for both.
+    if(TARGET ${dependency})
+      add_dependencies(${name}_py3 ${dependency})
+    endif()
+  endforeach()
+endfunction()
+
+# The modules made for Python 3: the two the application loads, and the
+# test modules of the Python suites.
+set(_py3_modules _Scrivant _Host _BindingProbe _RecordingEngine)
+if(SCRIVANT_PYTHON3_FOUND)
+  foreach(_py3_module IN LISTS _py3_modules)
+    _py3_twin_module(${_py3_module})
+  endforeach()
+endif()
