@@ -139,13 +139,11 @@ function(_py3_twin_module name)
       COMMENT "Copying ${proxy_name} beside the Python 3 ${name}.so")
     add_custom_target(${name}_py3_proxy ALL DEPENDS "${proxy_copy}")
     add_dependencies(${name}_py3 ${name}_py3_proxy)
-  endif()
-  foreach(dependency IN ITEMS ${name}_proxy)
-    # Files the 2.7 module's build makes beside it are made for both.
-    if(TARGET ${dependency})
-      add_dependencies(${name}_py3 ${dependency})
+    # A proxy that the build writes is written before it is copied.
+    if(TARGET ${name}_proxy)
+      add_dependencies(${name}_py3_proxy ${name}_proxy)
     endif()
-  endforeach()
+  endif()
 endfunction()
 
 # The modules made for Python 3: the two the application loads, and the
