@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "callback/py_gil_guard.h"
+#include "callback/py_notice_guard.h"
 #include "callback/py_ref.h"
 
 // The "u" build format hands wchar_t text to the interpreter without a copy.
@@ -82,8 +82,9 @@ void PyCallback::CallCallback(const char *format, ...) {
   // repeated under the lock, since the Python thread may clear the callable
   // in between.
   if (m_pCallback.load() == nullptr) return;
-  PyGILGuard lock;
-  if (m_pCallback.load() == nullptr) return;
+  // Once the interpreter has begun to exit, nothing is called.
+  PyNoticeGuard lock;
+  if (!lock || m_pCallback.load() == nullptr) return;
   va_list args;
   va_start(args, format);
   PyRef result(CallCallbackV(format, args));

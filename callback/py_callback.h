@@ -23,7 +23,8 @@ class PyCallback {
   // a Python error is printed and cleared, SystemExit and KeyboardInterrupt
   // as any other. The caller holds the interpreter lock.
   PyObject *CallCallbackV(const char *format, va_list args);
-  // The entry for any thread, with or without the interpreter lock.
+  // The entry for any thread, with or without the interpreter lock; it calls
+  // nothing once the interpreter has begun to exit.
   void CallCallback(const char *format, ...);
   // Visits the held callable for the garbage collector (tp_traverse rules).
   int VisitCallback(visitproc visit, void *arg) const {

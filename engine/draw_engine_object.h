@@ -249,8 +249,27 @@ class CDrawEngine final : public ComObject<CDrawEngine, IDrawEngine, IID_IDrawEn
   // notice_thread.cpp
   void PostMaskUpdate(std::unique_lock<std::mutex> &lock);
   void NoticeLoop();
-  // Stops and joins the notice thread; false when called on it.
+  // Stops the notice thread and joins it; on a notice thread (this engine's
+  // or another's) it leaves the object to its own thread to delete and
+  // returns false.
   bool StopNoticeThread();
+  // Lists the engine for the fork handlers while it lives.
+  class ForkWatch {
+   public:
+    explicit ForkWatch(CDrawEngine *engine);
+    ~ForkWatch();
+    ForkWatch(const ForkWatch &) = delete;
+    ForkWatch &operator=(const ForkWatch &) = delete;
+
+   private:
+    static void BeforeFork();
+    static void AfterForkInParent();
+    static void AfterForkInChild();
+    CDrawEngine *m_engine;
+  };
+  // In a child made by fork(): forgets the parent's notice thread and its
+  // waiters; true when the parent had left the object to that thread to delete.
+  bool MakeInertAfterFork();
 
   mutable std::mutex m_lock;
 
@@ -292,6 +311,10 @@ class CDrawEngine final : public ComObject<CDrawEngine, IDrawEngine, IID_IDrawEn
   void *m_callbackContext = nullptr;
   std::uint64_t m_callsStarted = 0;
   std::uint64_t m_callsEnded = 0;
+
+  // Last, so that it is destroyed first: the fork handlers never see an
+  // engine whose members are going.
+  ForkWatch m_forkWatch{this};
 };
 
 }  // namespace drawengine

@@ -3,9 +3,11 @@
 #include <cwchar>
 #include <vector>
 
+#include "callback/py_notice_guard.h"
 #include "callback/py_ref.h"
 #include "diag/debug_msg.h"
 #include "mask/int_tuple.h"
+#include "mask/notice_targets.h"
 #include "mask/point_query.h"
 #include "scrivant/engine_call.h"
 #include "scrivant/image_buffer.h"
@@ -94,7 +96,10 @@ bool Scrivant::SetUpdateMaskCB(PyObject *callable) {
   // callable: the lock must exist before then. A process that has started
   // no Python thread yet runs without one, and a notice would then run
   // Python alongside this thread.
-  if (!unregister) PyCompat_InitThreads();
+  if (!unregister) {
+    PyCompat_InitThreads();
+    PyNoticeGuard::WatchInterpreterExit();
+  }
   // Dropping the old callable may have run Python code that uninitialised
   // this object: then nothing registers.
   IDrawEngine *const engine = m_pDrawEngine;
@@ -143,13 +148,15 @@ int Scrivant::m_fnMaskUpdatedCB(void *pCallBackPara, int value) {
   if (value == 0) return 0;
   wchar_t text[11] = {};
   std::swprintf(text, 11, L"0x%x", static_cast<unsigned int>(value));
-  // A registration that reached the engine after another thread's
-  // Uninitialize is live until SetUpdateMaskCB takes it back: a notice that
-  // finds the object without its engine is dropped. The engine pointer is
-  // written under the lock, so it is read under it.
-  PyGILGuard lock;
-  auto *object = static_cast<Scrivant *>(pCallBackPara);
-  if (object->m_pDrawEngine == nullptr) return 0;
+  // A notice may come after its object was uninitialised or deleted (they
+  // do not wait for a notice in flight), or after a registration that
+  // reached the engine after another thread's Uninitialize: it finds the
+  // object no notice target and is dropped. The targets are read under the
+  // lock, as they are written; none is taken once the interpreter exits.
+  PyNoticeGuard lock;
+  if (!lock) return 0;
+  Scrivant *object = notice_targets::Find(pCallBackPara);
+  if (object == nullptr) return 0;
   object->CallCallback("su", "MASK_UPDATE_COMPLETE", text);
   return 0;
 }

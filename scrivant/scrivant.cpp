@@ -6,6 +6,7 @@
 
 #include "callback/py_gil_guard.h"
 #include "diag/debug_msg.h"
+#include "mask/notice_targets.h"
 #include "platform/com/objbase.h"
 #include "scrivant/engine_call.h"
 
@@ -29,7 +30,10 @@ Scrivant::Scrivant()
       m_bToneCurvePointsAllocated(false),
       m_bMaskCallbackRegistered(false) {
   DebugMsgInit("Scrivant");
+  // Listed first: should the list fail to grow, no engine is left behind.
+  notice_targets::Add(this);
   m_pDrawEngine = CreateDrawEngine();
+  if (m_pDrawEngine == nullptr) notice_targets::Remove(this);
   DebugMsg("[Scrivant][Constructor]");
 }
 
@@ -45,15 +49,21 @@ HRESULT Scrivant::Uninitialize() {
   int(*toneCurvePoints)[2] = std::exchange(m_pToneCurvePoints, nullptr);
   IDrawEngine *engine = std::exchange(m_pDrawEngine, nullptr);
   const bool unregister = std::exchange(m_bMaskCallbackRegistered, false);
+  // From here on a notice of the engine, one already on its way included,
+  // finds this object gone and is dropped under the lock. So nothing below
+  // needs to wait for a notice in flight, and nothing may: this may run on
+  // another view's notice thread (its callback uninitialising or deleting
+  // this view, or the collector freeing it there) while this view's notice
+  // waits for that one.
+  notice_targets::Remove(this);
   // An engine thread delivering a notice may be waiting for the interpreter
   // lock while the engine shuts down.
   PyAllowThreads allowThreads;
   delete[] toneCurvePoints;
   if (engine != nullptr) {
     // Another thread's engine call may hold a reference of its own, so this
-    // Release need not be the engine's last. The callback goes first: once
-    // SetUpdateMaskCB returns, the engine runs no call of it and starts none,
-    // so no notice reaches this object after it is gone.
+    // Release need not be the engine's last. The callback goes first, so
+    // that the engine calls nothing of this object's again.
     if (unregister) engine->SetUpdateMaskCB(nullptr, nullptr);
     engine->Release();
   }
@@ -62,13 +72,13 @@ HRESULT Scrivant::Uninitialize() {
 }
 
 void Scrivant::OnDeleteDeferred() {
+  // No notice calls Python once the callable is gone (a notice reads it
+  // under the lock); one already in Python holds the callable itself.
   SetCallback(nullptr);
   if (!std::exchange(m_bMaskCallbackRegistered, false)) return;
   // A registration still on its way to the engine registers again, now with
   // nothing to register.
   ++m_maskRegistrations;
-  // A notice already on its way into Python holds the callable itself; the
-  // engine's SetUpdateMaskCB returns only once no call of the callback runs.
   CallEngineUnlocked(m_pDrawEngine,
                      [](IDrawEngine &engine) { engine.SetUpdateMaskCB(nullptr, nullptr); });
 }

@@ -97,9 +97,9 @@ class Scrivant : public PyCallbackWnd {
   binding::RunningCalls m_runningCalls;
   // Tells the pointer objects of this object whether it is still there.
   binding::TrackedLife<Scrivant> m_lifetime{this};
-  // Such a delete lets the held callable go and unregisters it from the
-  // engine at once (without the lock, waiting for a notice in flight), so
-  // that no notice reaches Python once the delete returned.
+  // Such a delete lets the held callable go, so that no notice reaches
+  // Python once the delete returned, and unregisters it from the engine at
+  // once (without the lock).
   void OnDeleteDeferred();
 
  protected:

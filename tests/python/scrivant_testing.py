@@ -4,6 +4,8 @@ registry_file  -- a temporary registry file, named by SCRIVANT_REGISTRY_FILE
 capture_stderr -- what native code writes to file descriptor 2 in a block
 run_fresh      -- code run by a new interpreter, for what only a whole
                   process shows (import order, start-up, interpreter end)
+run_fresh_bounded -- the same for code that might hang: killed past a
+                  generous bound
 run_short_of_address_space -- a view's call in a new interpreter whose
                   address space is too small for what the engine claims
 claimed_length -- a str that claims another length, for sizes too large
@@ -86,6 +88,28 @@ def run_fresh(code):
     process = subprocess.Popen([sys.executable, "-c", textwrap.dedent(code)],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     output, errors = process.communicate()
+    return process.returncode, output, errors
+
+
+def run_fresh_bounded(code, bound=60):
+    """run_fresh, but a child still running after bound seconds (hung) is
+    killed, and its exit code is then -9. The bound is generous: only a
+    hang reaches it."""
+    process = subprocess.Popen([sys.executable, "-c", textwrap.dedent(code)],
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def kill():
+        try:
+            process.kill()
+        except OSError:  # it ended meanwhile
+            pass
+
+    timer = threading.Timer(bound, kill)
+    timer.start()
+    try:
+        output, errors = process.communicate()
+    finally:
+        timer.cancel()
     return process.returncode, output, errors
 
 

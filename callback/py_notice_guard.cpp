@@ -1,0 +1,66 @@
+#include "callback/py_notice_guard.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "callback/py_ref.h"
+
+namespace {
+
+std::atomic<bool> g_exitBegun{false};
+// Notices between their first look at the way in and their second.
+std::atomic<int> g_entering{0};
+
+bool WayIn() { return !g_exitBegun.load() && Py_IsInitialized(); }
+
+// The exit function. A notice that saw the way open may still be waiting for
+// the lock: it is let in to find the way closed and leave, so that once this
+// returns no notice can be inside or on its way.
+PyObject *CloseTheWayIn(PyObject *, PyObject *) {
+  g_exitBegun = true;
+  Py_BEGIN_ALLOW_THREADS;
+  while (g_entering.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Py_END_ALLOW_THREADS;
+  Py_RETURN_NONE;
+}
+
+PyMethodDef g_closeTheWayIn = {"close_the_way_in_for_notices", CloseTheWayIn, METH_NOARGS,
+                               nullptr};
+
+}  // namespace
+
+PyNoticeGuard::PyNoticeGuard() {
+  // The count goes up before the first look, so that the exit function
+  // either sees this notice or is seen by it.
+  ++g_entering;
+  if (WayIn()) {
+    m_state = PyGILState_Ensure();
+    m_entered = true;
+  }
+  --g_entering;
+  if (m_entered && !WayIn()) {
+    PyGILState_Release(m_state);
+    m_entered = false;
+  }
+}
+
+PyNoticeGuard::~PyNoticeGuard() {
+  if (m_entered) PyGILState_Release(m_state);
+}
+
+void PyNoticeGuard::WatchInterpreterExit() {
+  static bool watching = false;  // written under the lock
+  if (watching) return;
+  PyRef atexit(PyImport_ImportModule("atexit"));
+  PyRef function(atexit ? PyCFunction_New(&g_closeTheWayIn, nullptr) : nullptr);
+  PyRef registered(function ? PyObject_CallMethod(atexit.get(), const_cast<char *>("register"),
+                                                  const_cast<char *>("O"), function.get())
+                            : nullptr);
+  // Without it the interpreter's own finalisation flag still closes the way.
+  if (!registered) {
+    PyErr_Clear();
+    return;
+  }
+  watching = true;
+}
