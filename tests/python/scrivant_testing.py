@@ -93,14 +93,16 @@ def run_fresh(code):
 
 def run_fresh_bounded(code, bound=60):
     """run_fresh, but a child still running after bound seconds (hung) is
-    killed, and its exit code is then -9. The bound is generous: only a
-    hang reaches it."""
+    killed with every process it forked, and its exit code is then -9. The
+    bound is generous: only a hang reaches it."""
+    import signal
     process = subprocess.Popen([sys.executable, "-c", textwrap.dedent(code)],
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               preexec_fn=os.setsid)
 
     def kill():
         try:
-            process.kill()
+            os.killpg(process.pid, signal.SIGKILL)
         except OSError:  # it ended meanwhile
             pass
 

@@ -143,10 +143,13 @@ if pid == 0:
     view.SetUpdateMaskCB(lambda *args: notices.append("child"))
     update(view)
     wait_for(lambda: "child" in notices)
-    print sorted(set(notices)),
+    print sorted(set(notices))
+    # Both engines go here, the parent's without waiting. The child then
+    # leaves at once: the interpreter's own locks, made anew by the fork,
+    # are not ours to account for at its exit.
     del parent_view, view
     sys.stdout.flush()
-    sys.exit(0)
+    os._exit(0)
 _, child_status = os.waitpid(pid, 0)
 print child_status
 """)
