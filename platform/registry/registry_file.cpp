@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "platform/files/regular_file.h"
 #include "platform/registry/registry_text.h"
@@ -96,6 +98,24 @@ RegistryFileState LoadRegistryFile(const std::string &path, RegistryTree *tree) 
   if (!ParseRegistryText(text, &parsed)) return RegistryFileState::Malformed;
   *tree = std::move(parsed);
   return RegistryFileState::Read;
+}
+
+std::string FileToWrite(const std::string &path) {
+  constexpr int kMaxLinks = 40;  // as the kernel follows for one path
+  std::string file = path;
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    struct stat info;
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return file;
+    if (links == kMaxLinks) break;
+    std::vector<char> target(PATH_MAX);
+    const ssize_t length = ::readlink(file.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<size_t>(length) == target.size()) return path;
+    std::string next(target.data(), static_cast<size_t>(length));
+    const size_t slash = file.rfind('/');
+    if (next[0] != '/' && slash != std::string::npos) next = file.substr(0, slash + 1) + next;
+    file = std::move(next);
+  }
+  return path;
 }
 
 LSTATUS SaveRegistryFile(const std::string &path, const RegistryTree &tree) {

@@ -23,6 +23,13 @@ RegistryFileState ReadRegistryBytes(const std::string &path, std::string *bytes,
 // file was read.
 RegistryFileState LoadRegistryFile(const std::string &path, RegistryTree *tree);
 
+// The file a write of path changes: the file named once the symbolic links
+// at the end of path are followed, each relative to the folder it lies in.
+// A write replaces that file and locks beside it, so a link stays a link and
+// writers that name one file by different links take turns. Path itself when
+// it is no link (or a link past the kernel's limit of links followed).
+std::string FileToWrite(const std::string &path);
+
 // Writes the tree to a temporary file beside path and renames it over path,
 // so readers see the old file or the new one, never a part. The file keeps
 // its permissions; a new one gets rw-r--r--. ERROR_SUCCESS or the failure.

@@ -113,7 +113,7 @@ std::shared_ptr<const RegistryTree> ReadRegistry() {
 LSTATUS UpdateRegistry(const std::function<LSTATUS(RegistryTree &)> &edit) {
   static std::mutex *updates = new std::mutex;
   std::lock_guard<std::mutex> inProcess(*updates);
-  const std::string path = RegistryFilePath();
+  const std::string path = FileToWrite(RegistryFilePath());
   // Without the right to make the lock file there is none to write the file
   // either; an edit that changes nothing still succeeds, as before locking.
   RegistryWriteLock lock(path);

@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -164,9 +165,10 @@ TEST(RegTool, SaysWhyTheFileIsNotRead) {
 }
 
 // Forty writers at once, each adding a value of its own, into a file big
-// enough that their reads, changes and renames overlap: every value is kept,
-// a reader finds the file whole at every moment, and the lock file goes with
-// the last writer.
+// enough that their reads, changes and renames overlap, half of them naming
+// it through a symbolic link: every value is kept, a reader finds the file
+// whole at every moment, the link stays, and the lock file goes with the
+// last writer.
 TEST(RegTool, ConcurrentWritersKeepEveryUpdate) {
   TemporaryRegistry registry;
   std::string text = std::string(TemporaryRegistry::kHeader) +
@@ -174,6 +176,16 @@ TEST(RegTool, ConcurrentWritersKeepEveryUpdate) {
   for (int i = 0; i < 2000; ++i)
     text += "[HKEY_CURRENT_USER\\Base\\Key" + std::to_string(i) + "]\n\"Name\"=\"value\"\n\n";
   registry.Write(text);
+
+  const std::string link = registry.folder() + "/link.reg";
+  ASSERT_EQ(symlink("registry.reg", link.c_str()), 0);
+  std::vector<char *> throughLink;
+  std::string linkSetting = "SCRIVANT_REGISTRY_FILE=" + link;
+  for (char **variable = environ; *variable != nullptr; ++variable)
+    if (std::string(*variable).rfind("SCRIVANT_REGISTRY_FILE=", 0) != 0)
+      throughLink.push_back(*variable);
+  throughLink.push_back(&linkSetting[0]);
+  throughLink.push_back(nullptr);
 
   constexpr int kWriters = 40;
   posix_spawn_file_actions_t quiet;
@@ -189,7 +201,8 @@ TEST(RegTool, ConcurrentWritersKeepEveryUpdate) {
     for (std::string &argument : arguments) argv.push_back(&argument[0]);
     argv.push_back(nullptr);
     pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, REG_TOOL, &quiet, nullptr, argv.data(), environ), 0);
+    char **environment = i % 2 == 0 ? environ : throughLink.data();
+    ASSERT_EQ(posix_spawn(&pid, REG_TOOL, &quiet, nullptr, argv.data(), environment), 0);
     writers.push_back(pid);
   }
   posix_spawn_file_actions_destroy(&quiet);
@@ -214,6 +227,8 @@ TEST(RegTool, ConcurrentWritersKeepEveryUpdate) {
   EXPECT_EQ(failed, 0);
   struct stat lockFile;
   EXPECT_NE(lstat((registry.path() + ".lock").c_str(), &lockFile), 0) << "the lock file stayed";
+  ASSERT_EQ(lstat(link.c_str(), &lockFile), 0);
+  EXPECT_TRUE(S_ISLNK(lockFile.st_mode)) << "the link was replaced";
   for (int i = 0; i < kWriters; ++i) {
     std::string name = "Value" + std::to_string(i);
     char expected[32];

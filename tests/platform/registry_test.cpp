@@ -3,8 +3,11 @@
 // back.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -371,6 +374,55 @@ TEST(Registry, SeesEveryChangeOfTheFile) {
     ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kKey, L"DumpMsg"), REG_DWORD, Dword(6));
   }
   ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kKey, L"DumpMsg"), REG_DWORD, Dword(5));
+}
+
+// A write through a symbolic link, or a chain of them each relative to its
+// own folder, changes the file the links name and leaves them links; a link
+// to a name not yet taken makes that file.
+TEST(Registry, WritesThroughLinksToTheFileTheyName) {
+  struct Link {
+    const char *name, *target;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Link> links;  // made in this order; the registry is link.reg
+    const char *file;         // the file the links name
+    bool exists;
+  } cases[] = {
+      {"a link", {{"link.reg", "registry.reg"}}, "registry.reg", true},
+      {"a chain through another folder",
+       {{"sub/inner.reg", "../registry.reg"}, {"link.reg", "sub/inner.reg"}},
+       "registry.reg",
+       true},
+      {"a link to a name not yet taken", {{"link.reg", "sub/new.reg"}}, "sub/new.reg", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TemporaryRegistry registry;
+    const std::string folder = registry.folder() + "/";
+    ASSERT_EQ(mkdir((folder + "sub").c_str(), 0755), 0);
+    if (c.exists) registry.Write(kSample);
+    for (const Link &link : c.links)
+      ASSERT_EQ(symlink(link.target, (folder + link.name).c_str()), 0);
+    setenv("SCRIVANT_REGISTRY_FILE", (folder + "link.reg").c_str(), 1);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SoftWare\\Linked", 0, nullptr, 0, KEY_WRITE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    for (const Link &link : c.links) {
+      struct stat info;
+      ASSERT_EQ(lstat((folder + link.name).c_str(), &info), 0);
+      EXPECT_TRUE(S_ISLNK(info.st_mode)) << link.name << " was replaced";
+    }
+    std::ifstream written(folder + c.file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(written)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\SoftWare\\Linked]\n"), std::string::npos) << text;
+    if (c.exists) {
+      EXPECT_NE(text.find("\"DumpMsg\"=dword:00000001\n"), std::string::npos) << text;
+    }
+  }
 }
 
 // Only a regular file is read, and none of these is opened for long: a
