@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -46,15 +48,24 @@ LSTATUS ErrorFromErrno(int error) {
   }
 }
 
-bool ReadAll(int fd, std::string *out) {
+// No registry comes near this size: the deepest key Windows allows, each of
+// its names at the longest, makes a file of about 33 MB. A larger file (a
+// sparse one, one that grows while it is read) is malformed, and no more of
+// it than this is read.
+constexpr size_t kLargestRegistryFile = size_t(64) << 20;
+
+// Reads to the end, or to one byte past `limit`.
+bool ReadAll(int fd, size_t limit, std::string *out) {
   char buffer[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+  while (out->size() <= limit) {
+    const size_t wanted = std::min(sizeof buffer, limit + 1 - out->size());
+    ssize_t n = ::read(fd, buffer, wanted);
     if (n == 0) return true;
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     out->append(buffer, static_cast<size_t>(n));
   }
+  return true;
 }
 
 bool WriteAll(int fd, const std::string &data) {
@@ -84,9 +95,12 @@ RegistryFileState ReadRegistryBytes(const std::string &path, std::string *bytes,
     if (notRegular) return NotRegularState(path);
     return errno == ENOENT ? RegistryFileState::Missing : RegistryFileState::Unreadable;
   }
-  if (::fstat(file.get(), info) != 0 || !ReadAll(file.get(), bytes))
-    return RegistryFileState::Unreadable;
-  return RegistryFileState::Read;
+  if (::fstat(file.get(), info) != 0) return RegistryFileState::Unreadable;
+  if (static_cast<uintmax_t>(info->st_size) > kLargestRegistryFile)
+    return RegistryFileState::Malformed;
+  if (!ReadAll(file.get(), kLargestRegistryFile, bytes)) return RegistryFileState::Unreadable;
+  return bytes->size() > kLargestRegistryFile ? RegistryFileState::Malformed
+                                              : RegistryFileState::Read;
 }
 
 RegistryFileState LoadRegistryFile(const std::string &path, RegistryTree *tree) {

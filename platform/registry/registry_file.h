@@ -15,8 +15,8 @@ enum class RegistryFileState { Read, Missing, Malformed, Unreadable, Folder, Not
 
 // The bytes of the file, read only when it is a regular file and without
 // blocking (a FIFO or a device is never opened for long, nor read), and
-// the file's status as it was read. Read, Missing, Unreadable, Folder or
-// NotAFile.
+// the file's status as it was read. Read, Missing, Unreadable, Folder,
+// NotAFile, or Malformed for a file larger than any registry (not read).
 RegistryFileState ReadRegistryBytes(const std::string &path, std::string *bytes, struct stat *info);
 
 // Fills *tree (which starts empty) from the file; it stays empty unless the

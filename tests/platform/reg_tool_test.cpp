@@ -119,7 +119,7 @@ TEST(RegTool, RefusesWhatItCannotDo) {
 // missing, and a write leaves it as it was: a folder, a FIFO without a
 // writer (whose open would wait for one), a device that never ends, a file
 // whose key is deeper than the registry allows (which once overflowed the
-// stack).
+// stack), a sparse file of a terabyte (which was read until memory ran out).
 TEST(RegTool, SaysWhyTheFileIsNotRead) {
   TemporaryRegistry registry;
   const std::string folder = registry.folder() + "/folder", fifo = registry.folder() + "/fifo";
@@ -132,6 +132,9 @@ TEST(RegTool, SaysWhyTheFileIsNotRead) {
     for (int level = 0; level < 500000; ++level) file << "\\k";
     file << "]\n";
   }
+  const std::string sparse = registry.folder() + "/sparse.reg";
+  std::ofstream(sparse, std::ios::binary) << TemporaryRegistry::kHeader;
+  ASSERT_EQ(truncate(sparse.c_str(), off_t(1) << 40), 0);
   const std::string malformed = " is malformed and reads as empty.\n";
   struct Case {
     std::string path;
@@ -142,6 +145,7 @@ TEST(RegTool, SaysWhyTheFileIsNotRead) {
        " is not a regular file (a FIFO, a device or a socket); it is not read.\n"},
       {"/dev/zero", " is not a regular file (a FIFO, a device or a socket); it is not read.\n", ""},
       {deep, malformed, " is malformed; correct or remove it.\n"},
+      {sparse, malformed, " is malformed; correct or remove it.\n"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.path);
