@@ -1,6 +1,9 @@
 // The notice thread and the engine's lifetime: notices with increasing
 // numbers, none after the last Release or after the callback is replaced,
 // and calls from several threads at once.
+#include <dirent.h>
+#include <dlfcn.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +17,40 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// How long a wait for what must happen may take on a loaded machine.
+constexpr auto kBound = 30s;
+
+// Waits until done() holds; false when it still does not after kBound.
+template <class Condition>
+bool Eventually(Condition done) {
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// The threads of this process: a notice can only come from one of them.
+std::size_t ThreadsOfProcess() {
+  std::size_t threads = 0;
+  if (DIR *tasks = opendir("/proc/self/task")) {
+    while (const dirent *entry = readdir(tasks)) threads += entry->d_name[0] != '.';
+    closedir(tasks);
+  }
+  return threads;
+}
+
+// Whether the engine library holds no object: DllCanUnloadNow answers S_OK.
+bool NoEngineObjectLeft() {
+  void *library = dlopen(DRAW_ENGINE_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
+  if (library == nullptr) return false;
+  auto canUnloadNow = reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllCanUnloadNow"));
+  const bool none = canUnloadNow != nullptr && canUnloadNow() == S_OK;
+  dlclose(library);
+  return none;
+}
 
 // What a mask callback saw.
 struct Notices {
@@ -33,7 +70,8 @@ struct Notices {
   }
   bool WaitFor(int value) {
     std::unique_lock<std::mutex> guard(lock);
-    return changed.wait_for(guard, 30s, [&] { return !values.empty() && values.back() >= value; });
+    return changed.wait_for(guard, kBound,
+                            [&] { return !values.empty() && values.back() >= value; });
   }
 };
 
@@ -72,6 +110,7 @@ TEST_F(ThreadsTest, NoticesCarryIncreasingSequenceNumbers) {
 
 TEST_F(ThreadsTest, NoNoticeAfterTheLastReleaseDuringABurst) {
   for (int round = 0; round < 5; ++round) {
+    const std::size_t threadsBefore = ThreadsOfProcess();
     IDrawEngine *burst = CreateEngine();
     Notices notices;
     ASSERT_EQ(burst->SetUpdateMaskCB(&Notices::Callback, &notices), S_OK);
@@ -81,13 +120,14 @@ TEST_F(ThreadsTest, NoNoticeAfterTheLastReleaseDuringABurst) {
       while (go) Update(burst);
       burst->Release();
     });
-    std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(notices.WaitFor(1)) << "no notice of the burst arrived";
     go = false;
     updater.join();
     EXPECT_EQ(burst->Release(), 0u);
     notices.engineGone = true;
-    std::this_thread::sleep_for(20ms);
     EXPECT_EQ(notices.callsAfterGone, 0);
+    // The notice thread was joined: no thread is left that could deliver one.
+    EXPECT_EQ(ThreadsOfProcess(), threadsBefore);
   }
 }
 
@@ -109,12 +149,17 @@ TEST_F(ThreadsTest, ReplacedCallbackIsNeverCalledAfterSetUpdateMaskCBReturns) {
   };
   ASSERT_EQ(engine->SetUpdateMaskCB(callback, &slow), S_OK);
   Update(engine);
-  while (!slow.inside) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(Eventually([&] { return slow.inside.load(); })) << "the first notice never came";
   ASSERT_EQ(engine->SetUpdateMaskCB(nullptr, nullptr), S_OK);
   slow.replaced = true;
   EXPECT_TRUE(slow.returned);
   Update(engine);
-  std::this_thread::sleep_for(20ms);
+  // One thread delivers the notices in order: once the next callback has the
+  // third update's, anything still due to the old one would have come first.
+  Notices next;
+  ASSERT_EQ(engine->SetUpdateMaskCB(&Notices::Callback, &next), S_OK);
+  Update(engine);
+  ASSERT_TRUE(next.WaitFor(3)) << "the third update's notice never came";
   EXPECT_FALSE(slow.calledAfterReplacement);
 }
 
@@ -134,11 +179,14 @@ TEST_F(ThreadsTest, CallbackMayUnregisterAndReleaseFromTheNoticeThread) {
     c->done = true;
     return 0;
   };
+  engine->Release();  // the fixture's: the library's objects are then the context's alone
+  engine = nullptr;
   ASSERT_EQ(context.engine->SetUpdateMaskCB(callback, &context), S_OK);
   Update(context.engine);
-  for (int i = 0; i < 3000 && !context.done; ++i) std::this_thread::sleep_for(1ms);
-  EXPECT_TRUE(context.done);
-  std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(Eventually([&] { return context.done.load(); })) << "the notice never came";
+  // Once the object is deleted, by its notice thread after the callback,
+  // nothing is left to call it again.
+  ASSERT_TRUE(Eventually(NoEngineObjectLeft)) << "the engine released in its notice stays";
   EXPECT_EQ(context.calls, 1);
 }
 

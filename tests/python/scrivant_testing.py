@@ -1,5 +1,7 @@
 """Helpers shared by the Python test suites.
 
+S_OK, E_FAIL, ... -- the result codes, as the methods answer them
+
 registry_file  -- a temporary registry file, named by SCRIVANT_REGISTRY_FILE
 capture_stderr -- what native code writes to file descriptor 2 in a block
 run_fresh      -- code run by a new interpreter, for what only a whole
@@ -32,6 +34,17 @@ import threading
 import unittest
 
 DIAG_KEY = r"HKEY_LOCAL_MACHINE\SoftWare\Vandrel\Tintara6"
+
+# The result codes the methods answer, as the signed ints Python receives,
+# written out here rather than read from the proxy, which the tests check.
+S_OK = 0
+S_FALSE = 1
+E_POINTER = -2147467261       # 0x80004003
+E_FAIL = -2147467259          # 0x80004005
+E_UNEXPECTED = -2147418113    # 0x8000FFFF
+E_ACCESSDENIED = -2147024891  # 0x80070005
+E_OUTOFMEMORY = -2147024882   # 0x8007000E
+E_INVALIDARG = -2147024809    # 0x80070057
 
 # The sanitizer build (make sanitize) preloads AddressSanitizer into the
 # interpreter. It reserves far more address space than any limit a test sets,

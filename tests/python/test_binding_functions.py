@@ -6,24 +6,39 @@ import sys
 import types
 import unittest
 
+import Host
 import Scrivant
 import _BindingProbe
 import _Scrivant
-from scrivant_testing import EngineTestCase, claimed_length, help_faults, run_fresh
+from scrivant_testing import (E_FAIL, E_INVALIDARG, EngineTestCase, claimed_length, help_faults,
+                              run_fresh)
 
 # The proxy classes, and the functions of a class that are not its methods.
 CLASSES = [Scrivant.Scrivant, Scrivant.CHistogramDist]
 CLASS_FUNCTIONS = ["new_%s", "delete_%s", "%s_swigregister"]
 MEMBER_ACCESSORS = ["CHistogramDist_m_pHisdist_set", "CHistogramDist_m_pHisdist_get"]
 STANDARD_ATTRIBUTES = ["__doc__", "__file__", "__name__", "__package__"]
-E_FAIL = -2147467259
-E_INVALIDARG = -2147024809
 
-INIT_BUFFER_MISMATCH = (
+# The text of each overloaded function that no form fits.
+MISMATCHES = {
+    "Scrivant_InitBuffer":
     "Wrong number of arguments for overloaded function 'Scrivant_InitBuffer'.\n"
     "  Possible C/C++ prototypes are:\n"
     "    InitBuffer(char *,int,int,int,char *)\n"
-    "    InitBuffer(char *,int,int,int)\n")
+    "    InitBuffer(char *,int,int,int)\n",
+    "Scrivant_DrawEllipse":
+    "Wrong number of arguments for overloaded function 'Scrivant_DrawEllipse'.\n"
+    "  Possible C/C++ prototypes are:\n"
+    "    DrawEllipse(int,int,int,int,int,int)\n"
+    "    DrawEllipse(int,int,int,int,int)\n",
+    "Scrivant_UpdateSelectionMask":
+    "Wrong number of arguments for overloaded function 'Scrivant_UpdateSelectionMask'.\n"
+    "  Possible C/C++ prototypes are:\n"
+    "    UpdateSelectionMask(IImageBuffer *,double,PyObject *,PyObject *,int,int,int,int,bool)\n"
+    "    UpdateSelectionMask(IImageBuffer *,double,PyObject *,PyObject *,int,int,int,int)\n",
+}
+REGION = (0, 1, 4, 3)
+ROI = (1, 0, 2, 2, 0.5)
 
 
 # Made outside a COM apartment, the objects of these tests have no engine.
@@ -239,31 +254,57 @@ class CallTest(EngineTestCase):
         self.assertEqual(self.scrivant.InitBuffer(None, 3, 4), E_FAIL)
         self.assertEqual(self.calls(), [])
 
-    def test_init_buffer_without_a_matching_form(self):
+    def test_overloaded_functions_without_a_matching_form(self):
+        s = self.scrivant
+        mask = Host.ImageBuffer(4, 3, 1)
         rows = [
-            (self.scrivant, u"abc", 3, 4),
-            (self.scrivant, 5, 3, 4),
-            (self.scrivant, "abc", 2147483648L, 4),
-            (self.scrivant, "abc", 3, 4.0),
-            (self.scrivant, "abc", 3, 4, 5),
-            (self.scrivant, "abc", 3, 4, u"GRAY"),
-            (self.scrivant, "abc", 3),
-            (self.scrivant, "abc", 3, 4, None, None),
-            (5, "abc", 3, 4),
-            (),
+            ("Scrivant_InitBuffer", [
+                (s, u"abc", 3, 4),
+                (s, 5, 3, 4),
+                (s, "abc", 2147483648L, 4),
+                (s, "abc", 3, 4.0),
+                (s, "abc", 3, 4, 5),
+                (s, "abc", 3, 4, u"GRAY"),
+                (s, "abc", 3),
+                (s, "abc", 3, 4, None, None),
+                (5, "abc", 3, 4),
+                (),
+            ]),
+            ("Scrivant_DrawEllipse", [
+                (s, 1, 2, 3, 4, "5"),
+                (s, 1, 2, 3, 4, 5, 6, 7),
+                (s, 1, 2, 3, 4),
+                (s, 1, 2, 3, 4, 5.0),
+                (s, 1, 2, 3, 4, 5, 2 ** 31),
+                ("s", 1, 2, 3, 4, 5),
+            ]),
+            ("Scrivant_UpdateSelectionMask", [
+                (s, mask, 2.0, REGION, ROI, 10, -20, 4, 3, True, 0),
+                (s, mask, 2.0, REGION, ROI, 10, -20, 4),
+                (s, 5, 2.0, REGION, ROI, 10, -20, 4, 3),
+                (s, mask, "2", REGION, ROI, 10, -20, 4, 3),
+                (s, mask, 2.0, REGION, ROI, 10, -20, 4, 3, 1.5),
+            ]),
         ]
-        for args in rows:
-            with self.assertRaises(NotImplementedError) as raised:
-                _Scrivant.Scrivant_InitBuffer(*args)
-            self.assertEqual(str(raised.exception), INIT_BUFFER_MISMATCH)
+        for function, argument_rows in rows:
+            for args in argument_rows:
+                with self.assertRaises(NotImplementedError) as raised:
+                    getattr(_Scrivant, function)(*args)
+                self.assertEqual(str(raised.exception), MISMATCHES[function], args)
         self.assertEqual(self.calls(), [])
 
-    def test_init_buffer_refuses_a_null_object_after_dispatch(self):
-        for args in [(None, "abc", 3, 4), (None, "abc", 3, 4, None)]:
+    def test_overloaded_functions_refuse_a_null_object_after_dispatch(self):
+        rows = [
+            ("Scrivant_InitBuffer", (None, "abc", 3, 4)),
+            ("Scrivant_InitBuffer", (None, "abc", 3, 4, None)),
+            ("Scrivant_DrawEllipse", (None, 1, 2, 3, 4, 5)),
+        ]
+        for function, args in rows:
             with self.assertRaises(TypeError) as raised:
-                _Scrivant.Scrivant_InitBuffer(*args)
+                getattr(_Scrivant, function)(*args)
             self.assertEqual(str(raised.exception),
-                             "in method 'Scrivant_InitBuffer', argument 1 of type 'Scrivant *'")
+                             "in method '%s', argument 1 of type 'Scrivant *'" % function)
+        self.assertEqual(self.calls(), [])
 
 
 class ArgumentTupleSubclassTest(unittest.TestCase):

@@ -12,14 +12,12 @@ import tempfile
 import unittest
 
 import Scrivant
-from scrivant_testing import run_fresh
+from scrivant_testing import E_FAIL, E_UNEXPECTED, run_fresh
 
 BUILD = os.path.dirname(os.path.dirname(os.path.abspath(Scrivant.__file__)))
 DOCTOR = os.path.join(BUILD, "bin", "scrivant-doctor")
 ENGINE = os.path.join(BUILD, "lib", "libdrawengine.so")
 SERVER_KEY = r"HKEY_CLASSES_ROOT\CLSID\{5C858487-D7C2-4EA5-906F-7F3E53ABDB08}\InprocServer32"
-E_FAIL = -2147467259
-E_UNEXPECTED = -2147418113  # the real engine's answer to a layer without a photo
 
 
 EMPTY_REGISTRY = "Windows Registry Editor Version 5.00\n"

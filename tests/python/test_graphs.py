@@ -9,12 +9,8 @@ import unittest
 import Host
 import Scrivant
 import _Scrivant
-from scrivant_testing import ViewTestCase, capture_stderr, registry_file
-
-E_FAIL = -2147467259
-E_POINTER = -2147467261
-E_INVALIDARG = -2147024809
-E_INVALIDARG = -2147024809
+from scrivant_testing import (E_POINTER, E_FAIL, E_INVALIDARG, ViewTestCase, capture_stderr,
+                              registry_file)
 
 
 class Record(ctypes.Structure):
@@ -30,12 +26,26 @@ def record_of(holder):
     return Record.from_address(int(holder.m_pHisdist))
 
 
+_libc = ctypes.CDLL(None)
+_libc.malloc_usable_size.restype = ctypes.c_size_t
+_libc.malloc_usable_size.argtypes = [ctypes.c_void_p]
+
+
+def allocated_size(pointer_object):
+    """The bytes the allocator gave for the object at the pointer object's
+    address: the size asked for, rounded up to the allocator's granularity
+    (exactly the size under AddressSanitizer)."""
+    return _libc.malloc_usable_size(int(pointer_object))
+
 
 class HolderTest(unittest.TestCase):
     def test_a_new_holder_owns_a_fresh_record(self):
         holder = Scrivant.CHistogramDist()
         self.assertTrue(holder.thisown)
         self.assertEqual(ctypes.sizeof(Record), 4168)
+        # The module's record has the mirror's size, to the allocator's rounding.
+        self.assertGreaterEqual(allocated_size(holder.m_pHisdist), ctypes.sizeof(Record))
+        self.assertLess(allocated_size(holder.m_pHisdist), ctypes.sizeof(Record) + 32)
         record = record_of(holder)
         self.assertEqual(record.flag, 1)
         self.assertEqual(bytearray(ctypes.string_at(ctypes.addressof(record), 4132)),
@@ -268,23 +278,6 @@ class ToneCurveTest(ViewTestCase):
         for name, levels in rows:
             self.assertEqual(self.checked(self.view.DrawToneCurve, levels, 255, 256),
                              E_INVALIDARG, name)
-        self.assertEqual(self.calls(), [])
-
-    def test_no_engine(self):
-        self.view.Uninitialize()
-        rows = [
-            (self.view.DrawToneCurve, ([0] * 256, 1, 1)),
-            (self.view.SetToneCurveColor, ((1, 2, 3, 4),)),
-            (self.view.SetHistogramColor, ((1, 2, 3, 4), (1, 2, 3, 4))),
-            (self.view.SetHistigramColorComponent, (1,)),
-            (self.view.DrawHistogramGraphRGB, (None, None, None, 0, 0)),
-            (self.view.DrawHistogramGraphByStructure, (Scrivant.CHistogramDist(),)),
-            (self.view.DrawTmpGraph, ()),
-            (self.view.CleanDrawGraph, ()),
-            (self.view.SaveGraphToImage, (u"graph.png", u"graph")),
-        ]
-        for method, args in rows:
-            self.assertEqual(method(*args), E_FAIL, method.__name__)
         self.assertEqual(self.calls(), [])
 
 

@@ -6,9 +6,7 @@ import Host
 import Scrivant
 import _Host
 import _BindingProbe as probe
-from scrivant_testing import EngineTestCase, claimed_length, help_faults
-
-E_FAIL = -2147467259
+from scrivant_testing import E_FAIL, EngineTestCase, claimed_length, help_faults
 
 
 class ImageBufferTest(unittest.TestCase):

@@ -1,6 +1,7 @@
 """Image files to pixel lists and image bytes to GDI+ bitmaps, through the
 GDI+ layer over libgdiplus. Neither method uses the draw engine; the tests
 run in an apartment with the recording engine registered all the same."""
+import ctypes
 import errno
 import fcntl
 import os
@@ -272,6 +273,19 @@ class ShrinkOnLoadTest(ViewTestCase):
             self.assertLess(differences(items[:top_row], reference)[0], 1.0, fit)
 
 
+def bitmap_size(bitmap):
+    """The (width, height) of the native image that a Gdiplus::Bitmap pointer
+    object's bitmap holds, as libgdiplus reports it. The bitmap is an object
+    with a virtual destructor whose first field is the native image."""
+    gdiplus = ctypes.CDLL("libgdiplus.so.0")
+    native = ctypes.c_void_p.from_address(int(bitmap) + ctypes.sizeof(ctypes.c_void_p)).value
+    width, height = ctypes.c_uint(), ctypes.c_uint()
+    statuses = (gdiplus.GdipGetImageWidth(ctypes.c_void_p(native), ctypes.byref(width)),
+                gdiplus.GdipGetImageHeight(ctypes.c_void_p(native), ctypes.byref(height)))
+    assert statuses == (0, 0), statuses
+    return width.value, height.value
+
+
 class BitmapFromBytesTest(ViewTestCase):
     def test_image_bytes_give_an_unowned_bitmap(self):
         for name in ("small.png", "small.jpg", "small.gif", "small.bmp", "small.tif"):
@@ -281,6 +295,7 @@ class BitmapFromBytesTest(ViewTestCase):
             bitmap = self.view.g_fnCreateBitmapFromStream(data)
             self.assertIn("'Gdiplus::Bitmap *'", repr(bitmap), name)
             self.assertFalse(bitmap.own(), name)
+            self.assertEqual(bitmap_size(bitmap), (4, 3), name)
 
     def test_no_bitmap(self):
         with open(path("small.png"), "rb") as f:

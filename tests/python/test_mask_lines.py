@@ -3,11 +3,9 @@ the recording engine registered for the process."""
 import gc
 import unittest
 
-from scrivant_testing import (ViewTestCase, run_short_of_address_space,
+from scrivant_testing import (E_FAIL, E_INVALIDARG, ViewTestCase, run_short_of_address_space,
                               skip_under_address_sanitizer)
 
-E_FAIL = -2147467259
-E_INVALIDARG = -2147024809
 ZIGZAG_COLOUR = 0xFF927B1D
 
 
@@ -55,25 +53,13 @@ class IrregularLineTest(ViewTestCase):
         self.assertEqual(self.checked(self.view.UpdateIrregularLine, points, True, 1.0), 0)
         self.assertEqual(self.calls(), [("UpdateIrregularLinePoints", [[5, 2, 0, 0], 2])])
 
-    def test_engine_codes_and_no_engine(self):
+    def test_engine_codes(self):
         self.engine.set_result("UpdateIrregularLine", E_INVALIDARG)
         self.engine.set_result("AddIrregularLineBGImgShift", -7)
         self.assertEqual(self.view.UpdateIrregularLine([(1, 2, 3)], False, 1.0), E_INVALIDARG)
         self.assertEqual(self.view.AddIrregularLineBGImgShift(), -7)
         self.assertEqual([op for op, _ in self.calls()],
                          ["UpdateIrregularLine", "AddIrregularLineBGImgShift"])
-        self.view.Uninitialize()
-        self.assertEqual(self.view.UpdateIrregularLine([(1, 2, 3)], False, 1.0), E_FAIL)
-        self.assertEqual(self.view.AddIrregularLineBGImgShift(), E_FAIL)
-        self.assertEqual(self.calls(), [])
-
-    def test_the_lock_is_released_for_the_engine_call(self):
-        for points_only, operation in ((False, "UpdateIrregularLine"),
-                                       (True, "UpdateIrregularLinePoints")):
-            self.engine.hold_next(operation)
-            result = self.call_past_held_engine(
-                lambda: self.view.UpdateIrregularLine([(1, 2, 3)], points_only, 1.0), operation)
-            self.assertEqual(result, 0)
 
 
 class TransformMaskPointsTest(ViewTestCase):
@@ -119,15 +105,7 @@ class TransformMaskPointsTest(ViewTestCase):
         for points in ((1, 2, 3), None, 5):
             self.assertIsNone(
                 self.checked(self.view.TransformMaskPoints, points, 1.0, 10, 10, 0, 0))
-        self.view.Uninitialize()
-        self.assertIsNone(self.view.TransformMaskPoints([], 1.0, 10, 10, 0, 0))
         self.assertEqual(self.calls(), [])
-
-    def test_the_lock_is_released_for_the_engine_calls(self):
-        self.engine.hold_next("TransformMaskPoints")
-        result = self.call_past_held_engine(
-            lambda: self.view.TransformMaskPoints([], 1.0, 10, 10, 0, 0))
-        self.assertEqual(result, [])
 
     @skip_under_address_sanitizer
     def test_a_point_array_that_cannot_be_made_is_a_memory_error(self):
@@ -156,13 +134,9 @@ class ZigzagLineTest(ViewTestCase):
             self.assertEqual(self.checked(self.view.drawZigzagLine, 0, 0, points), 1, points)
         self.assertEqual(self.calls(), [])
 
-    def test_engine_code_and_no_engine(self):
+    def test_engine_code(self):
         self.engine.set_result("drawZigzagLine", E_INVALIDARG)
         self.assertEqual(self.view.drawZigzagLine(0, 0, [(1, 2), (3, 4)]), E_INVALIDARG)
-        self.view.Uninitialize()
-        self.calls()
-        self.assertEqual(self.view.drawZigzagLine(0, 0, [(1, 2), (3, 4)]), E_FAIL)
-        self.assertEqual(self.calls(), [])
 
 
 if __name__ == "__main__":

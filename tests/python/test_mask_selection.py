@@ -11,11 +11,6 @@ import _Scrivant
 from scrivant_testing import (ViewTestCase, capture_stderr, run_short_of_address_space,
                               skip_under_address_sanitizer)
 
-MISMATCH = (
-    "Wrong number of arguments for overloaded function 'Scrivant_UpdateSelectionMask'.\n"
-    "  Possible C/C++ prototypes are:\n"
-    "    UpdateSelectionMask(IImageBuffer *,double,PyObject *,PyObject *,int,int,int,int,bool)\n"
-    "    UpdateSelectionMask(IImageBuffer *,double,PyObject *,PyObject *,int,int,int,int)\n")
 REGION = (0, 1, 4, 3)
 ROI = (1, 0, 2, 2, 0.5)
 
@@ -61,13 +56,6 @@ class SelectionMaskTest(ViewTestCase):
             self.assertEqual(output.lines(), [message] if message else [], changes)
         self.assertEqual(self.calls(), [])
 
-    def test_without_engine_none_and_nothing_printed(self):
-        self.view.Uninitialize()
-        with capture_stderr() as output:
-            self.assertIsNone(self.update())
-        self.assertEqual(output.text, "")
-        self.assertEqual(self.calls(), [])
-
     def test_no_points_is_one_pass_and_an_empty_list(self):
         self.assertEqual(self.update(), [])
         self.assertEqual(self.calls(), [("UpdateSelectionMask", self.engine_args())])
@@ -107,29 +95,6 @@ class SelectionMaskTest(ViewTestCase):
             self.engine.set_pass_counts("UpdateSelectionMask", first, second)
             self.assertEqual(self.update(), points, (first, second))
             self.assertEqual(len(self.calls()), 2 if first else 1)
-
-    def test_overload_mismatch(self):
-        s = self.view
-        rows = [
-            (s, self.mask, 2.0, REGION, ROI, 10, -20, 4, 3, True, 0),
-            (s, self.mask, 2.0, REGION, ROI, 10, -20, 4),
-            (s, 5, 2.0, REGION, ROI, 10, -20, 4, 3),
-            (s, self.mask, "2", REGION, ROI, 10, -20, 4, 3),
-            (s, self.mask, 2.0, REGION, ROI, 10, -20, 4, 3, 1.5),
-        ]
-        for args in rows:
-            with self.assertRaises(NotImplementedError) as raised:
-                _Scrivant.Scrivant_UpdateSelectionMask(*args)
-            self.assertEqual(str(raised.exception), MISMATCH)
-        self.assertEqual(self.calls(), [])
-
-    def test_the_lock_is_released_for_the_engine_calls(self):
-        self.engine.set_points("UpdateSelectionMask", [(1, 1, 1)])
-        for held_pass in (1, 2):
-            self.engine.hold_next("UpdateSelectionMask")
-            if held_pass == 2:
-                self.engine.hold_next("UpdateSelectionMask")  # re-armed after the first
-            self.assertEqual(self.call_past_held_engine(self.update, held_pass), [(1, 1, 1)])
 
     @skip_under_address_sanitizer
     def test_a_point_array_that_cannot_be_made_is_a_memory_error(self):

@@ -3,17 +3,7 @@ them, against the recording engine registered for the process."""
 import unittest
 
 import Scrivant
-import _Scrivant
-from scrivant_testing import ViewTestCase
-
-E_FAIL = -2147467259
-E_INVALIDARG = -2147024809
-
-DRAW_ELLIPSE_MISMATCH = (
-    "Wrong number of arguments for overloaded function 'Scrivant_DrawEllipse'.\n"
-    "  Possible C/C++ prototypes are:\n"
-    "    DrawEllipse(int,int,int,int,int,int)\n"
-    "    DrawEllipse(int,int,int,int,int)\n")
+from scrivant_testing import E_FAIL, ViewTestCase
 
 
 class UninitialisingInt(object):
@@ -101,73 +91,6 @@ class ForwardingTest(ViewTestCase):
             self.engine.set_result(operation, code)
             self.assertEqual(self.checked(getattr(self.view, method), *args), code, method)
             self.assertEqual(self.calls(), [(operation, engine_args)], method)
-
-    def test_every_method_without_engine_answers_e_fail(self):
-        self.view.Uninitialize()
-        for method, args, _, _ in FORWARDS:
-            self.assertEqual(getattr(self.view, method)(*args), E_FAIL, method)
-        self.assertEqual(self.calls(), [])
-
-    def test_draw_ellipse_without_a_matching_form(self):
-        s = self.view
-        rows = [
-            (s, 1, 2, 3, 4, "5"),
-            (s, 1, 2, 3, 4, 5, 6, 7),
-            (s, 1, 2, 3, 4),
-            (s, 1, 2, 3, 4, 5.0),
-            (s, 1, 2, 3, 4, 5, 2 ** 31),
-            ("s", 1, 2, 3, 4, 5),
-        ]
-        for args in rows:
-            with self.assertRaises(NotImplementedError) as raised:
-                _Scrivant.Scrivant_DrawEllipse(*args)
-            self.assertEqual(str(raised.exception), DRAW_ELLIPSE_MISMATCH)
-        with self.assertRaises(TypeError) as raised:
-            _Scrivant.Scrivant_DrawEllipse(None, 1, 2, 3, 4, 5)
-        self.assertEqual(str(raised.exception),
-                         "in method 'Scrivant_DrawEllipse', argument 1 of type 'Scrivant *'")
-        self.assertEqual(self.calls(), [])
-
-    def test_brush_cursor_label_must_be_unicode(self):
-        class Label(unicode):
-            pass
-
-        for label in ("plain", None, 5):
-            with self.assertRaises(TypeError) as raised:
-                self.view.DrawBrushCursor(1, 2, 3, 4, 5, 6, 7, 8, label)
-            self.assertEqual(str(raised.exception), "Unicode string expected")
-        self.assertEqual(self.calls(), [])
-        self.assertEqual(self.view.DrawBrushCursor(1, 2, 3, 4, 5, 6, 7, 8, Label(u"sub")), 0)
-        self.assertEqual(self.calls()[0][1][8], u"sub")
-
-    def test_refused_arguments_name_their_number(self):
-        nan = float("nan")
-        rows = [
-            ("DrawSpotRemovalEllipse", (1e39, 0, 0, 0, (), 0, 0, 0), OverflowError, 2, "float"),
-            ("DrawSpotRemovalEllipse", (0, 0, 0, float("-inf"), (), 0, 0, 0), OverflowError, 5,
-             "float"),
-            ("DrawSpotRemovalEllipse", (0, 0, "0", 0, (), 0, 0, 0), TypeError, 4, "float"),
-            ("DrawSpotRemovalEllipse", (0, 0, 0, 0, (), 0, 2.5, 0), TypeError, 8, "bool"),
-            ("DrawArrow", (1, 2, 2 ** 31, ()), TypeError, 4, "int"),
-            ("DrawRedEyeCursor", (1, 2, 3, None), TypeError, 5, "int"),
-            ("SetIrregularLineStyle", (None, (), True), TypeError, 2, "bool"),
-            ("SetRedEyeColorComponent", (1.0,), TypeError, 2, "int"),
-        ]
-        for method, args, error, number, kind in rows:
-            with self.assertRaises(error) as raised:
-                getattr(self.view, method)(*args)
-            self.assertEqual(str(raised.exception), "in method 'Scrivant_%s', argument %d of type "
-                             "'%s'" % (method, number, kind))
-        self.assertEqual(self.calls(), [])
-        # A NaN is passed on.
-        self.assertEqual(self.view.DrawSpotRemovalEllipse(nan, 0, 0, 0, (), 0, 0, 0), 0)
-        value = self.calls()[0][1][0]
-        self.assertNotEqual(value, value)
-
-    def test_wrong_count_is_the_interpreters_type_error(self):
-        with self.assertRaises(TypeError) as raised:
-            _Scrivant.Scrivant_DrawArrow(self.view, 1, 2, 3)
-        self.assertIn("Scrivant_DrawArrow", str(raised.exception))
 
 
 if __name__ == "__main__":

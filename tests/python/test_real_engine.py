@@ -7,11 +7,8 @@ import unittest
 
 import Host
 import Scrivant
-from scrivant_testing import RealEngineTestCase, run_fresh
+from scrivant_testing import S_OK, E_UNEXPECTED, E_INVALIDARG, RealEngineTestCase, run_fresh
 
-S_OK = 0
-E_INVALIDARG = -2147024809
-E_UNEXPECTED = -2147418113
 PHOTO = (0x60, 0x40, 0x20, 255)  # blue, green, red, alpha
 WHITE = (255, 255, 255, 255)
 

@@ -5,9 +5,7 @@ import threading
 import unittest
 
 import Scrivant
-from scrivant_testing import EngineTestCase, capture_stderr, registry_file
-
-E_FAIL = -2147467259
+from scrivant_testing import E_FAIL, EngineTestCase, capture_stderr, registry_file
 
 
 def line(text):
