@@ -37,6 +37,8 @@ foreach(_py3 IN LISTS _py3_candidates)
   endif()
 endforeach()
 
+# Where the Python 3 modules and their proxy modules land.
+set(SCRIVANT_PYTHON3_DIR "${PROJECT_BINARY_DIR}/python3")
 if(SCRIVANT_PYTHON3_FOUND)
   message(STATUS "Python 3: ${PYTHON3_EXECUTABLE} (${PYTHON3_VERSION})")
   add_library(python3_headers INTERFACE)

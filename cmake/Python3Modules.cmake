@@ -6,8 +6,6 @@
 # Included at the end of the top-level CMakeLists.txt, when every target and
 # every target_sources of the tree is known.
 
-set(SCRIVANT_PYTHON3_DIR "${PROJECT_BINARY_DIR}/python3")
-
 # Whether `target` reaches the python27 target through what it links.
 function(_py3_reaches_python27 target out)
   set(${out} OFF PARENT_SCOPE)
