@@ -96,8 +96,8 @@ class Nested(object):
 """
 
 # After the call. Once the object is gone, other (a pointer object the delete
-# did not go through) would reach freed memory, so only the pointer object
-# and the proxy that the delete cleared are tried.
+# did not go through) is refused as well as the pointer object and the proxy
+# that the delete cleared.
 EPILOGUE = """
 try:
     result = CALL
@@ -106,6 +106,10 @@ except Exception as error:
 seen["result"] = result
 seen["alive after"] = _RecordingEngine.live_engines()
 seen["after the delete"] = names()
+try:
+    _Scrivant.Scrivant_AllocateBuffer(other)
+except TypeError as error:
+    seen["other once gone"] = str(error)
 if "s" in globals():
     try:
         s.AllocateBuffer()
@@ -192,6 +196,7 @@ class PythonCodeRunByTheCallTest(unittest.TestCase):
             self.assertEqual(seen["alive at the delete"], 1, case)
             self.assertEqual(seen["other refused"], LATER_USE, case)
             self.assertEqual(seen["alive after"], 0, case)
+            self.assertEqual(seen["other once gone"], LATER_USE, case)
             self.assertEqual(seen["result"], result, case)
             # An object whose callback is registered unregisters it at the
             # delete, so that no notice reaches Python afterwards.
