@@ -55,7 +55,7 @@ struct Ptr {
   Ptr() = default;
   Ptr(const Ptr &) = delete;
   Ptr &operator=(const Ptr &) = delete;
-  ~Ptr() {
+  [[gnu::always_inline]] ~Ptr() {
     if (m_counted != nullptr) LeaveCountedCall(m_counted);
   }
   static bool Check(PyObject *object) {
@@ -70,10 +70,12 @@ struct Ptr {
     }
     return LoadOther(object);
   }
-  Outcome BeforeCall() { return StillMatches() ? Outcome::kAccepted : Outcome::kRefused; }
+  [[gnu::always_inline]] Outcome BeforeCall() {
+    return StillMatches() ? Outcome::kAccepted : Outcome::kRefused;
+  }
   // Whether the matched pointer object still names the object it named,
   // and that object is still there (which a counted call makes sure of).
-  bool StillMatches() const {
+  [[gnu::always_inline]] bool StillMatches() const {
     return m_source == nullptr || (m_source->ptr == m_sourceAddress &&
                                    (m_counted != nullptr || Alive(m_source, m_sourceAddress)));
   }
@@ -97,7 +99,7 @@ struct Ptr {
 
   // Whether the object that source names at address is still there (a null
   // address names none).
-  static bool Alive(PointerObject *source, void *address) {
+  [[gnu::always_inline]] static bool Alive(PointerObject *source, void *address) {
     if (address == nullptr) return true;
     if (const Lifetime *lifetime = CarriedLifetime(reinterpret_cast<PyObject *>(source))) {
       return lifetime->alive.load(std::memory_order_acquire);
@@ -149,7 +151,7 @@ struct Ptr {
   }
 
  protected:
-  bool AddressUnchanged() const { return m_source == nullptr || m_source->ptr == m_sourceAddress; }
+  [[gnu::always_inline]] bool AddressUnchanged() const { return m_source == nullptr || m_source->ptr == m_sourceAddress; }
 
   // Set when the matched pointer object names an object that is gone.
   bool m_dead = false;
@@ -172,7 +174,7 @@ struct Self : Ptr<T> {
   Self() = default;
   Self(const Self &) = delete;
   Self &operator=(const Self &) = delete;
-  ~Self() {
+  [[gnu::always_inline]] ~Self() {
     if constexpr (kCountsCalls<T>) {
       if (this->m_pointer != nullptr) LeaveCall(this->m_pointer);
     }
@@ -192,7 +194,7 @@ struct Self : Ptr<T> {
   }
   // An object that counts its calls stays alive for this one: only a delete
   // through the matched pointer object itself refuses it now.
-  Outcome BeforeCall() {
+  [[gnu::always_inline]] Outcome BeforeCall() {
     if constexpr (kCountsCalls<T>) {
       return this->AddressUnchanged() ? Outcome::kAccepted : Outcome::kRefused;
     } else {

@@ -54,7 +54,7 @@ inline void ReleaseLifetime(Lifetime *lifetime) {
 
 // Whether a call may start on the block's object: it is alive and no delete
 // waits for its calls.
-inline bool AcceptsCalls(const Lifetime *lifetime) {
+[[gnu::always_inline]] inline bool AcceptsCalls(const Lifetime *lifetime) {
   return lifetime->alive.load(std::memory_order_acquire) && !lifetime->deletePending;
 }
 
@@ -65,7 +65,7 @@ inline void EnterCountedCall(Lifetime *lifetime) {
   HoldLifetime(lifetime);
   ++lifetime->runningCalls;
 }
-inline void LeaveCountedCall(Lifetime *lifetime) {
+[[gnu::noinline]] inline void LeaveCountedCall(Lifetime *lifetime) {
   if (--lifetime->runningCalls == 0 && lifetime->deletePending) {
     lifetime->deletePending = false;
     lifetime->deleteObject(lifetime->object);
@@ -111,7 +111,7 @@ class TrackedLife {
   Lifetime *get() const { return m_lifetime; }
 
   // Whether a T lives at address.
-  static bool IsLive(const void *address) {
+  [[gnu::cold, gnu::noinline]] static bool IsLive(const void *address) {
     std::lock_guard<std::mutex> lock(Mutex());
     return Table().count(address) != 0;
   }

@@ -48,14 +48,14 @@ PyObject *NewPointerObject(void *address, TypeRecord *type, bool own,
 Lifetime *ForeignCarriedLifetime(PyObject *object);
 
 // The lifetime that a pointer object of any of our modules carries, or null.
-inline Lifetime *CarriedLifetime(PyObject *object) {
+[[gnu::always_inline]] inline Lifetime *CarriedLifetime(PyObject *object) {
   if (IsOwnPointerObject(object)) return reinterpret_cast<RuntimePointerObject *>(object)->lifetime;
   return ForeignCarriedLifetime(object);
 }
 
 // Whether the object a matched pointer object names is still there, as far
 // as its carried lifetime tells; true when it carries none.
-inline bool CarriedObjectAlive(PyObject *object) {
+[[gnu::always_inline]] inline bool CarriedObjectAlive(PyObject *object) {
   const Lifetime *lifetime = CarriedLifetime(object);
   return lifetime == nullptr || lifetime->alive.load(std::memory_order_acquire);
 }
