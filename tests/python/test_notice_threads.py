@@ -35,11 +35,15 @@ RING_ACTIONS = {
     "unregisters": "other.SetUpdateMaskCB(None)",
     "uninitialises": "other.Uninitialize()",
     "deletes": "_Scrivant.delete_Scrivant(other.this)",
+    # The view goes with its last reference, on this view's notice thread,
+    # as it would when the collector freed it there.
+    "drops the last reference to": "del other; views[(i + 1) % len(views)] = None",
 }
 
 RING = VIEWS + """
 views = [Scrivant.Scrivant() for _ in range(%(size)d)]
-running = [threading.Event() for _ in views]
+running = [threading.Event() for _ in range(len(views))]
+updated = threading.Event()  # and the views list holds the only references
 finished = []
 
 def callback_of(i):
@@ -47,22 +51,22 @@ def callback_of(i):
         if running[i].is_set():
             return
         running[i].set()
-        for event in running:
+        for event in running + [updated]:
             event.wait(60)
         other = views[(i + 1) %% len(views)]
         %(action)s
         finished.append(i)
     return callback
 
-for i, view in enumerate(views):
-    view.SetUpdateMaskCB(callback_of(i))
-for view in views:
-    update(view)
+for i in range(len(views)):
+    views[i].SetUpdateMaskCB(callback_of(i))
+    update(views[i])
+updated.set()
 print wait_for(lambda: len(finished) == len(views)),
 # Every view still works: those with an engine send new notices to a new
 # callable, the others refuse.
 later, registered = [], 0
-for view in views:
+for view in filter(None, views):
     try:
         if view.SetUpdateMaskCB(lambda *args: later.append(args)):
             registered += 1
