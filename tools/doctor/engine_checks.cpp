@@ -130,8 +130,10 @@ bool CheckRegistryFile(Report &report, Findings &found) {
           RegisterOwnEngine(found));
     default:
       return report.Fail(
-          "it is not a registry file (its first line must be \"Windows Registry "
-          "Editor Version 5.00\"): the registry is empty",
+          "it is malformed (not the text that reg writes, which begins \"Windows "
+          "Registry Editor Version 5.00\", or past the registry's limits: keys of at "
+          "most 512 levels and 255-character names, value names of at most 16 383 "
+          "characters, 64 MiB in all): the registry is empty",
           RegisterOwnEngine(found));
   }
 }
