@@ -1,3 +1,4 @@
+// Loading the number kinds: Python ints, longs, bools and floats as C numbers, with range checks.
 #include "binding/arg_numbers.h"
 
 namespace binding {

@@ -21,11 +21,14 @@
 // running on it, so that its delete waits for the call.
 // A kind of its own builds on Ptr (or Self) and adds an AfterCall hook to act
 // on the pointer object once the native call has returned, e.g. the object
-// of a Release that destroyed its holder:
+// of a Release that destroyed its holder (binding/scrivant_module.cpp):
 //
 //   struct ReleasedHolder : Self<CHistogramDist> {
-//     void AfterCall(int remaining) {
-//       if (remaining == 0) Source()->own = 0;  // nothing left to delete
+//     void AfterCall(LONG remaining) {
+//       if (remaining == 0 && Source() != nullptr) {
+//         Source()->own = 0;        // nothing left to delete
+//         Source()->ptr = nullptr;  // nor to reach
+//       }
 //     }
 //   };
 //   BINDING_FUNCTION("CHistogramDist_Release",

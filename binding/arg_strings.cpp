@@ -1,3 +1,4 @@
+// Loading the text kinds: str, unicode and pointer objects as char * and wchar_t * texts.
 #include "binding/arg_strings.h"
 
 #include <string.h>  // explicit_bzero

@@ -1,3 +1,4 @@
+// Attaching proxy classes to type records; deleting the pointee of a collected owner.
 #include "binding/class_registration.h"
 
 #include <cstdlib>

@@ -53,7 +53,7 @@ PyObject *InitModule(const char *name, const FunctionRow (&rows)[N], ModuleRecor
 PyObject *RaiseFromCurrentException();
 
 template <class Wrapper>
-PyObject *RunGuarded(const char *function, PyObject *args) noexcept {
+PyObject *RunTranslatingExceptions(const char *function, PyObject *args) noexcept {
   try {
     return Wrapper::Run(function, args);
   } catch (...) {
@@ -87,13 +87,13 @@ PyObject *Register(PyObject *cls) {
 
 }  // namespace binding
 
-#define BINDING_FUNCTION(name, ...)                              \
-  PyMethodDef {                                                  \
-    name,                                                        \
-        [](PyObject *, PyObject *args) -> PyObject * {           \
-          return ::binding::RunGuarded<__VA_ARGS__>(name, args); \
-        },                                                       \
-        METH_VARARGS, nullptr                                    \
+#define BINDING_FUNCTION(name, ...)                                            \
+  PyMethodDef {                                                                \
+    name,                                                                      \
+        [](PyObject *, PyObject *args) -> PyObject * {                         \
+          return ::binding::RunTranslatingExceptions<__VA_ARGS__>(name, args); \
+        },                                                                     \
+        METH_VARARGS, nullptr                                                  \
   }
 #define BINDING_METHOD(name, parameters, doc, ...) \
   ::binding::FunctionRow { BINDING_FUNCTION(name, __VA_ARGS__), parameters, doc }

@@ -1,3 +1,4 @@
+// Converting a Python object to the native address of an expected type, through the cast lists.
 #include "binding/pointer_conversion.h"
 
 #include <iterator>

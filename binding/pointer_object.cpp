@@ -1,3 +1,4 @@
+// The pointer object type: its methods, its text, its collection and its recognition.
 #include "binding/pointer_object.h"
 
 #include <cstdint>

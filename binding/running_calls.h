@@ -22,10 +22,12 @@
 // Calls start and end, and deletes happen, only on threads that hold the
 // interpreter lock, so plain integers suffice.
 //
-// Scrivant counts. The histogram holder does not: once their arguments are
-// converted, its calls run no Python code and keep the lock, so no delete
-// can come while one runs; and a holder deletes itself in its last Release,
-// on any thread, which no count could wait for. An object that other modules'
+// Scrivant counts. The histogram holder does not: its own calls run no
+// Python code and keep the lock once their arguments are converted; a
+// Scrivant call that lets the lock go while it draws a holder's record
+// (DrawHistogramGraphByStructure) draws a copy of it, so a delete meanwhile
+// frees nothing that call still reads; and a holder deletes itself in its
+// last Release, on any thread, which no count could wait for. An object that other modules'
 // calls use (the host's image buffer) counts them in its lifetime instead
 // (lifetime.h), which every module's argument kinds can reach.
 #pragma once

@@ -1,3 +1,4 @@
+// Finding or creating the process-wide type list and joining it.
 #include "binding/shared_type_list.h"
 
 #include <cstring>

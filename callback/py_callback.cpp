@@ -1,3 +1,4 @@
+// Holding a Python callable and calling it from any thread under the interpreter lock.
 #include "callback/py_callback.h"
 
 #include <cstdio>

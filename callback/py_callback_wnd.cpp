@@ -1,3 +1,4 @@
+// The callback's hidden window: created with the callable's holder, destroyed with it.
 #include "callback/py_callback_wnd.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// Taking and letting go the interpreter lock for a scope.
 #include "callback/py_gil_guard.h"
 
 #include "callback/py_compat.h"

@@ -1,3 +1,4 @@
+// Taking the interpreter lock for an engine's notice, unless the interpreter is ending.
 #include "callback/py_notice_guard.h"
 
 #include <atomic>

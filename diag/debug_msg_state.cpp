@@ -1,3 +1,4 @@
+// The diagnostics channel's process-wide switches and its provider.
 #include "diag/debug_msg_state.h"
 
 std::atomic<bool> g_bDumpMsg{false};

@@ -1,3 +1,4 @@
+// Registering with the event-trace library found at run time and writing the channel's events.
 #include "diag/etw_provider.h"
 
 #include "platform/libraries/libloaderapi.h"

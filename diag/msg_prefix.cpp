@@ -1,3 +1,4 @@
+// Putting the channel's prefix before narrow and wide messages.
 #include "diag/msg_prefix.h"
 
 #include <cstdio>

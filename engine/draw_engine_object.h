@@ -59,10 +59,10 @@ struct LineRun {
   Rect bounds;
 };
 
-// Runs the body of an operation that allocates: exhausted memory answers
+// The result of an operation's body, which may allocate: exhausted memory answers
 // E_OUTOFMEMORY, and no exception leaves the engine for its caller.
 template <class Body>
-HRESULT Guarded(Body &&body) noexcept {
+HRESULT HResultOf(Body &&body) noexcept {
   try {
     return body();
   } catch (const std::bad_alloc &) {
@@ -232,7 +232,7 @@ class CDrawEngine final : public ComObject<CDrawEngine, IDrawEngine, IID_IDrawEn
 
   // lines.cpp
   void DrawLines(cairo_t *cr, const Rect &damage) const;
-  static void Rebound(IrregularLine &line, bool closed);
+  static void UpdateRunsAndBounds(IrregularLine &line, bool closed);
   HRESULT ReplaceIrregularLine(IrregularLine line);
   static std::vector<LineRun> MakeRuns(const std::vector<std::pair<double, double>> &at,
                                        const std::vector<bool> &starts, bool closed, double margin);

@@ -60,7 +60,7 @@ std::vector<LineRun> CDrawEngine::MakeRuns(const std::vector<std::pair<double, d
 
 // Sets the runs and bounds of `line` for drawing it open or closed. Works on
 // a line of its own, so that a failure leaves the engine's line as it was.
-void CDrawEngine::Rebound(IrregularLine &line, bool closed) {
+void CDrawEngine::UpdateRunsAndBounds(IrregularLine &line, bool closed) {
   std::vector<std::pair<double, double>> at;
   std::vector<bool> starts;
   for (std::size_t i = 0; i < line.points.size(); ++i) {
@@ -80,7 +80,7 @@ HRESULT CDrawEngine::ReplaceIrregularLine(IrregularLine line) {
 }
 
 HRESULT CDrawEngine::UpdateIrregularLine(LinePoint *points, BYTE *flags, int count, double zoom) {
-  return Guarded([&]() -> HRESULT {
+  return HResultOf([&]() -> HRESULT {
     if (count < 0 || count > kMaxPoints || !std::isfinite(zoom) || zoom <= 0 || zoom > 1 << 16) {
       return E_INVALIDARG;
     }
@@ -91,13 +91,13 @@ HRESULT CDrawEngine::UpdateIrregularLine(LinePoint *points, BYTE *flags, int cou
     line.zoom = zoom;
     std::lock_guard<std::mutex> lock(m_lock);
     if (!HasLayer()) return E_UNEXPECTED;
-    Rebound(line, m_lineStyle.closed);
+    UpdateRunsAndBounds(line, m_lineStyle.closed);
     return ReplaceIrregularLine(std::move(line));
   });
 }
 
 HRESULT CDrawEngine::UpdateIrregularLinePoints(LinePoint *points, int count) {
-  return Guarded([&]() -> HRESULT {
+  return HResultOf([&]() -> HRESULT {
     if (count < 0 || count > kMaxPoints) return E_INVALIDARG;
     if (count > 0 && points == nullptr) return E_POINTER;
     IrregularLine line;
@@ -109,17 +109,17 @@ HRESULT CDrawEngine::UpdateIrregularLinePoints(LinePoint *points, int count) {
                       m_line.flags.begin() + std::min(m_line.flags.size(), line.points.size()));
     line.flags.resize(line.points.size(), 0);
     line.zoom = m_line.zoom;
-    Rebound(line, m_lineStyle.closed);
+    UpdateRunsAndBounds(line, m_lineStyle.closed);
     return ReplaceIrregularLine(std::move(line));
   });
 }
 
 HRESULT CDrawEngine::SetIrregularLineStyle(bool dashed, const BYTE *color, bool closed) {
-  return Guarded([&]() -> HRESULT {
+  return HResultOf([&]() -> HRESULT {
     if (color == nullptr) return E_POINTER;
     std::lock_guard<std::mutex> lock(m_lock);
     IrregularLine line = m_line;
-    Rebound(line, closed);
+    UpdateRunsAndBounds(line, closed);
     m_lineStyle = {dashed, Color::FromBgra(color), closed};
     return ReplaceIrregularLine(std::move(line));
   });
@@ -133,7 +133,7 @@ HRESULT CDrawEngine::AddIrregularLineBGImgShift() {
 }
 
 HRESULT CDrawEngine::drawZigzagLine(ZigzagVertex *vertices, int count, const DWORD *color) {
-  return Guarded([&]() -> HRESULT {
+  return HResultOf([&]() -> HRESULT {
     if (count < 0 || count > kMaxPoints) return E_INVALIDARG;
     if (color == nullptr || (count > 0 && vertices == nullptr)) return E_POINTER;
     ZigzagLine zigzag;

@@ -125,7 +125,7 @@ HRESULT CDrawEngine::SetCursor(std::optional<Cursor> cursor) {
 
 HRESULT CDrawEngine::DrawBrushCursor(int x, int y, int outerRadius, int innerRadius, int lineWidth,
                                      int color, int shape, int flags, const wchar_t *label) {
-  return Guarded([&]() -> HRESULT {
+  return HResultOf([&]() -> HRESULT {
     if (!Usable(x) || !Usable(y) || !UsableSize(outerRadius) || !UsableSize(innerRadius) ||
         lineWidth < 0 || lineWidth > 256 || (shape != 0 && shape != 1)) {
       return E_INVALIDARG;
@@ -204,7 +204,7 @@ HRESULT CDrawEngine::DrawEllipse(int x, int y, int width, int height, int lineWi
 HRESULT CDrawEngine::DrawSpotRemovalEllipse(float centerX, float centerY, float radiusX,
                                             float radiusY, ARGB_COLOR color, int lineWidth,
                                             bool filled, bool centerHandle) {
-  return Guarded([&]() -> HRESULT {
+  return HResultOf([&]() -> HRESULT {
     if (!Usable(centerX) || !Usable(centerY) || !UsableSize(radiusX) || !UsableSize(radiusY) ||
         lineWidth < 0 || lineWidth > 256) {
       return E_INVALIDARG;
@@ -228,7 +228,7 @@ HRESULT CDrawEngine::DrawSpotRemovalEllipse(float centerX, float centerY, float 
 }
 
 HRESULT CDrawEngine::DrawArrow(int tipX, int tipY, int angle, ARGB_COLOR color) {
-  return Guarded([&]() -> HRESULT {
+  return HResultOf([&]() -> HRESULT {
     if (!Usable(tipX) || !Usable(tipY)) return E_INVALIDARG;
     const double tx = tipX + 0.5, ty = tipY + 0.5;
     Arrow arrow{tipX, tipY, angle % 360, Color::FromArgb(color),

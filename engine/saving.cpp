@@ -50,7 +50,7 @@ HRESULT CDrawEngine::ComposePicture(bool graph, Surface *picture) {
 }
 
 HRESULT CDrawEngine::SaveGraphToImage(const wchar_t *path, const wchar_t *what) {
-  return Guarded([&]() -> HRESULT {
+  return HResultOf([&]() -> HRESULT {
     if (path == nullptr || what == nullptr) return E_POINTER;
     const std::wstring kind(what);
     if ((kind != L"graph" && kind != L"view") || *path == L'\0') return E_INVALIDARG;

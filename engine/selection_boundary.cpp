@@ -154,7 +154,7 @@ HRESULT CDrawEngine::UpdateSelectionMask(MaskPoint *points, DWORD *count, IImage
   if (count == nullptr) return E_POINTER;
   // A refused query reports no points, one that ran out of memory included.
   auto refuse = [count](HRESULT hr) { return *count = 0, hr; };
-  const HRESULT result = Guarded([&]() -> HRESULT {
+  const HRESULT result = HResultOf([&]() -> HRESULT {
     if (mask == nullptr) return refuse(E_POINTER);
     if (!std::isfinite(zoom) || zoom <= 0 || zoom > 1 << 16 || width < 1 || height < 1 ||
         std::isnan(roi.threshold)) {

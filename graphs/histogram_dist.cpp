@@ -1,3 +1,4 @@
+// The histogram holder: its reference count, its record and the records' owners.
 #include "graphs/histogram_dist.h"
 
 #include <mutex>

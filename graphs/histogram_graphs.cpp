@@ -49,11 +49,11 @@ HRESULT Scrivant::SetHistigramColorComponent(int component) {
 
 // Reading a colour may run Python code that uninitialises this object, so
 // the engine is tested again after both are read.
-HRESULT Scrivant::SetHistogramColor(PyObject *first, PyObject *second) {
+HRESULT Scrivant::SetHistogramColor(PyObject *bars, PyObject *background) {
   if (m_pDrawEngine == nullptr) return E_FAIL;
-  if (first == nullptr || second == nullptr) return E_POINTER;
-  const FourByteColour bars = FourByteColourOf(first);
-  const FourByteColour background = FourByteColourOf(second);
+  if (bars == nullptr || background == nullptr) return E_POINTER;
+  const FourByteColour barBytes = FourByteColourOf(bars);
+  const FourByteColour backgroundBytes = FourByteColourOf(background);
   if (m_pDrawEngine == nullptr) return E_FAIL;
-  return m_pDrawEngine->SetHistogramColor(bars.data(), background.data());
+  return m_pDrawEngine->SetHistogramColor(barBytes.data(), backgroundBytes.data());
 }

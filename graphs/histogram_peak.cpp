@@ -1,3 +1,4 @@
+// Working out the peak that a histogram graph is scaled to from its record.
 #include "graphs/histogram_peak.h"
 
 #include <algorithm>

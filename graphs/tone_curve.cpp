@@ -7,7 +7,7 @@
 #include <limits>
 #include <new>
 
-#include "mask/list_items.h"
+#include "mask/engine_list_reader.h"
 #include "scrivant/colour_forms.h"
 #include "scrivant/scrivant.h"
 
@@ -95,16 +95,14 @@ HRESULT Scrivant::CleanDrawGraph() {
   return m_pDrawEngine->CleanDrawGraph();
 }
 
-HRESULT Scrivant::SaveGraphToImage(wchar_t *first, wchar_t *second) {
-  if (m_pDrawEngine == nullptr || first == nullptr || second == nullptr) return E_FAIL;
-  return m_pDrawEngine->SaveGraphToImage(first, second);
+HRESULT Scrivant::SaveGraphToImage(wchar_t *path, wchar_t *what) {
+  if (m_pDrawEngine == nullptr || path == nullptr || what == nullptr) return E_FAIL;
+  return m_pDrawEngine->SaveGraphToImage(path, what);
 }
 
-HRESULT Scrivant::SaveGraphToImage(wchar_t *first, std::size_t firstLength, wchar_t *second,
-                                   std::size_t secondLength) {
-  if (m_pDrawEngine == nullptr || first == nullptr || second == nullptr) return E_FAIL;
-  if (std::wcslen(first) != firstLength || std::wcslen(second) != secondLength) {
-    return E_INVALIDARG;
-  }
-  return SaveGraphToImage(first, second);
+HRESULT Scrivant::SaveGraphToImage(wchar_t *path, std::size_t pathLength, wchar_t *what,
+                                   std::size_t whatLength) {
+  if (m_pDrawEngine == nullptr || path == nullptr || what == nullptr) return E_FAIL;
+  if (std::wcslen(path) != pathLength || std::wcslen(what) != whatLength) return E_INVALIDARG;
+  return SaveGraphToImage(path, what);
 }

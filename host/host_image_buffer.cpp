@@ -1,3 +1,4 @@
+// The host's image buffer: its pixels, its locks and the counts of them.
 #include "host/host_image_buffer.h"
 
 #include <cstring>

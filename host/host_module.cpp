@@ -16,7 +16,7 @@
 #include "callback/py_ref.h"
 #include "graphs/histogram_dist.h"
 #include "host/host_image_buffer.h"
-#include "mask/list_items.h"
+#include "mask/engine_list_reader.h"
 #include "platform/com/objbase.h"
 
 // Accessors take only our own buffers: an IImageBuffer of another module is

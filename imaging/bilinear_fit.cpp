@@ -1,3 +1,4 @@
+// Shrinking decoded rows to the fitted size with GDI+'s bilinear filter.
 #include "imaging/bilinear_fit.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The size that fits, and decoding image bytes into a bitmap of that size.
 #include "imaging/bitmap_fit.h"
 
 #include "imaging/bitmap_from_bytes.h"

@@ -127,8 +127,8 @@ PyObject *PixelList(Gdiplus::Bitmap &bitmap) {
 
 }  // namespace
 
-// Nothing of the object is used: another thread may delete it while the lock
-// is released.
+// Needs nothing of the object, not even its engine: the image is loaded with
+// the interpreter lock let go, while other threads may use the object.
 PyObject *Scrivant::GetBitmapFromImageFile(const wchar_t *path, int maxWidth, int maxHeight) {
   return GetBitmapFromImagePath(path != nullptr ? std::wstring_view(path) : std::wstring_view(),
                                 maxWidth, maxHeight);

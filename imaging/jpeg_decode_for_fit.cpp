@@ -1,3 +1,4 @@
+// libjpeg-turbo's decode of the JPEGs that GDI+ would decode slowly or wrongly.
 #include "imaging/jpeg_decode_for_fit.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Mapping the large scratch buffer of one decode.
 #include "imaging/large_buffer.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// Decoding a PNG with our own reader into the fitted bitmap, or leaving it to GDI+.
 #include "imaging/png_fast_path.h"
 
 #include <algorithm>

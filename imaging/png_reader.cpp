@@ -1,3 +1,4 @@
+// Reading a PNG's chunks and inflating and unfiltering its rows into pixels.
 #include "imaging/png_reader.h"
 
 #include <libdeflate.h>

@@ -1,5 +1,5 @@
 // libjpeg reports a fault by calling the error manager's error_exit, which
-// must not return. Ours leaves with longjmp to the setjmp of the Guarded*
+// must not return. Ours leaves with longjmp to the setjmp of the Try*
 // function below that called into libjpeg. Those functions are written as C:
 // nothing in their frames, nor in the libjpeg frames between, has a
 // destructor, so the jump skips none. Everything that outlives a jump lives in
@@ -71,8 +71,8 @@ struct ScaledJpegDecoder::Session {
 
 namespace {
 
-bool GuardedReadHeader(jpeg_decompress_struct *cinfo, ErrorManager *error,
-                       const unsigned char *data, std::size_t size) {
+bool TryReadHeader(jpeg_decompress_struct *cinfo, ErrorManager *error, const unsigned char *data,
+                   std::size_t size) {
   if (setjmp(error->jump)) return false;
   cinfo->err = jpeg_std_error(&error->base);
   error->base.error_exit = ErrorExit;
@@ -91,8 +91,7 @@ bool GuardedReadHeader(jpeg_decompress_struct *cinfo, ErrorManager *error,
          (cinfo->jpeg_color_space == JCS_GRAYSCALE && cinfo->num_components == 1);
 }
 
-bool GuardedStart(jpeg_decompress_struct *cinfo, ErrorManager *error, int coverWidth,
-                  int coverHeight) {
+bool TryStart(jpeg_decompress_struct *cinfo, ErrorManager *error, int coverWidth, int coverHeight) {
   if (setjmp(error->jump)) return false;
   // libjpeg turns YCCK into CMYK itself; CMYK becomes colours row by row.
   cinfo->out_color_space = IsInk(*cinfo) ? JCS_CMYK : JCS_EXT_BGRA;
@@ -109,8 +108,8 @@ bool GuardedStart(jpeg_decompress_struct *cinfo, ErrorManager *error, int coverW
   return cinfo->output_components == 4;
 }
 
-bool GuardedReadPixels(jpeg_decompress_struct *cinfo, ErrorManager *error, unsigned char *pixels,
-                       int stride) {
+bool TryReadPixels(jpeg_decompress_struct *cinfo, ErrorManager *error, unsigned char *pixels,
+                   int stride) {
   if (setjmp(error->jump)) return false;
   const bool ink = IsInk(*cinfo);
   JSAMPROW rows[16];
@@ -143,7 +142,7 @@ ScaledJpegDecoder::~ScaledJpegDecoder() {
 bool ScaledJpegDecoder::ReadHeader() {
   if (!m_session || m_session->stage != Session::kNew || m_session->size == 0) return false;
   const bool read =
-      GuardedReadHeader(&m_session->cinfo, &m_session->error, m_session->data, m_session->size);
+      TryReadHeader(&m_session->cinfo, &m_session->error, m_session->data, m_session->size);
   m_session->stage = read ? Session::kHeaderRead : Session::kEnded;
   return read;
 }
@@ -165,7 +164,7 @@ bool ScaledJpegDecoder::Start(int coverWidth, int coverHeight, int *width, int *
       coverHeight <= 0) {
     return false;
   }
-  const bool started = GuardedStart(&m_session->cinfo, &m_session->error, coverWidth, coverHeight);
+  const bool started = TryStart(&m_session->cinfo, &m_session->error, coverWidth, coverHeight);
   m_session->stage = started ? Session::kStarted : Session::kEnded;
   if (!started) return false;
   *width = static_cast<int>(m_session->cinfo.output_width);
@@ -175,7 +174,7 @@ bool ScaledJpegDecoder::Start(int coverWidth, int coverHeight, int *width, int *
 
 bool ScaledJpegDecoder::ReadPixels(unsigned char *pixels, int stride) {
   if (!m_session || m_session->stage != Session::kStarted || pixels == nullptr) return false;
-  const bool read = GuardedReadPixels(&m_session->cinfo, &m_session->error, pixels, stride);
+  const bool read = TryReadPixels(&m_session->cinfo, &m_session->error, pixels, stride);
   m_session->stage = Session::kEnded;
   return read;
 }

@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "diag/debug_msg.h"
-#include "mask/list_items.h"
+#include "mask/engine_list_reader.h"
 #include "scrivant/colour_forms.h"
 #include "scrivant/engine_call.h"
 #include "scrivant/scrivant.h"
 #include "scrivant/tuple_fields.h"
 
-HRESULT Scrivant::UpdateIrregularLine(PyObject *pLstLineMask, bool pointsOnly, double dValue) {
+HRESULT Scrivant::UpdateIrregularLine(PyObject *pLstLineMask, bool pointsOnly, double zoom) {
   if (m_pDrawEngine == nullptr) return E_FAIL;
   if (pLstLineMask == nullptr) {
     DebugMsg("Scrivant::UpdateIrregularLine Null Pointer : pLstLineMask\n");
@@ -27,7 +27,7 @@ HRESULT Scrivant::UpdateIrregularLine(PyObject *pLstLineMask, bool pointsOnly, d
   // uninitialised this object; without an engine the answer is E_FAIL.
   return EngineResultUnlocked(m_pDrawEngine, [&](IDrawEngine &engine) {
     if (pointsOnly) return engine.UpdateIrregularLinePoints(points.data(), static_cast<int>(count));
-    return engine.UpdateIrregularLine(points.data(), flags.data(), static_cast<int>(count), dValue);
+    return engine.UpdateIrregularLine(points.data(), flags.data(), static_cast<int>(count), zoom);
   });
 }
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "mask/engine_list_reader.h"
 #include "mask/int_tuple.h"
-#include "mask/list_items.h"
 #include "mask/point_query.h"
 #include "scrivant/engine_call.h"
 #include "scrivant/scrivant.h"
@@ -51,7 +51,7 @@ bool ClipSquare(const MaskPoint &point, int limitX, int limitY, int offsetX, int
 
 }  // namespace
 
-PyObject *Scrivant::TransformMaskPoints(PyObject *list, double dValue, int limitX, int limitY,
+PyObject *Scrivant::TransformMaskPoints(PyObject *list, double scale, int limitX, int limitY,
                                         int offsetX, int offsetY) {
   if (m_pDrawEngine == nullptr) Py_RETURN_NONE;
   // What is not a list has no count to give the engine.
@@ -66,7 +66,7 @@ PyObject *Scrivant::TransformMaskPoints(PyObject *list, double dValue, int limit
   const bool called = CallEngineUnlocked(m_pDrawEngine, [&](IDrawEngine &engine) {
     points = QueryMaskPoints([&](MaskPoint *records, DWORD *reported) {
       return engine.TransformMaskPoints(records, reported, input.get(), static_cast<int>(count),
-                                        dValue, limitX, limitY, offsetX, offsetY);
+                                        scale, limitX, limitY, offsetX, offsetY);
     });
   });
   if (!called) Py_RETURN_NONE;  // uninitialised while the points were read

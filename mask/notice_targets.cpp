@@ -1,3 +1,4 @@
+// The set of Scrivant objects that a mask notice may still reach.
 #include "mask/notice_targets.h"
 
 #include <unordered_set>

@@ -1,3 +1,4 @@
+// Reading a Python colour tuple as an ARGB colour or as four bytes.
 #include "scrivant/colour_forms.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The Scrivant object's life: its construction, its engine, Uninitialize and its delete.
 #include "scrivant/scrivant.h"
 
 #include <string.h>  // explicit_bzero

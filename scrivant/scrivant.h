@@ -53,11 +53,11 @@ class Scrivant : public PyCallbackWnd {
 
   // Irregular line and mask points (mask/irregular_line.cpp,
   // mask/mask_points.cpp).
-  HRESULT UpdateIrregularLine(PyObject *pLstLineMask, bool pointsOnly, double dValue);
+  HRESULT UpdateIrregularLine(PyObject *pLstLineMask, bool pointsOnly, double zoom);
   HRESULT SetIrregularLineStyle(bool dashed, PyObject *colour, bool closed);
   HRESULT AddIrregularLineBGImgShift();
-  PyObject *TransformMaskPoints(PyObject *points, double dValue, int limitX, int limitY,
-                                int offsetX, int offsetY);
+  PyObject *TransformMaskPoints(PyObject *points, double scale, int limitX, int limitY, int offsetX,
+                                int offsetY);
 
   // Mask hit test (mask/mask_hit_test.cpp): whether (x, y) lies inside the
   // 8-bit mask image. Needs no engine.
@@ -77,12 +77,12 @@ class Scrivant : public PyCallbackWnd {
   HRESULT SetHistigramColorComponent(int component);
   HRESULT DrawToneCurve(PyObject *levels, int width, int height);
   HRESULT SetToneCurveColor(PyObject *colour);
-  HRESULT SetHistogramColor(PyObject *first, PyObject *second);
-  HRESULT SaveGraphToImage(wchar_t *first, wchar_t *second);
+  HRESULT SetHistogramColor(PyObject *bars, PyObject *background);
+  HRESULT SaveGraphToImage(wchar_t *path, wchar_t *what);
   // As above, given the texts' lengths: a zero character inside either (a
   // path such as "a.png\0.txt") is E_INVALIDARG rather than a shorter name.
-  HRESULT SaveGraphToImage(wchar_t *first, std::size_t firstLength, wchar_t *second,
-                           std::size_t secondLength);
+  HRESULT SaveGraphToImage(wchar_t *path, std::size_t pathLength, wchar_t *what,
+                           std::size_t whatLength);
   HRESULT CleanDrawGraph();
 
   // Image loading (imaging/); neither uses the draw engine.

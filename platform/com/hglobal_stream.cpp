@@ -1,3 +1,4 @@
+// IStream over an HGLOBAL block, as CreateStreamOnHGlobal makes it.
 #include <algorithm>
 #include <atomic>
 #include <cstring>

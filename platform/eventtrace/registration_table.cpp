@@ -1,3 +1,4 @@
+// The table of event providers registered in this process, by handle.
 #include "platform/eventtrace/registration_table.h"
 
 namespace {

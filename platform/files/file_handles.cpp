@@ -1,3 +1,4 @@
+// File handles over POSIX descriptors: CreateFileW, ReadFile, GetFileSize and CloseHandle.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Opening a path without blocking and refusing what is not a regular file.
 #include "platform/files/regular_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Image, Bitmap and Graphics over libgdiplus's flat functions.
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/gdiplus/stream_delegates.h"
 

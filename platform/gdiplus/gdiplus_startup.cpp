@@ -1,3 +1,4 @@
+// Starting libgdiplus once per process, from whichever thread needs it first.
 #include <mutex>
 
 #include "platform/gdiplus/gdiplus.h"

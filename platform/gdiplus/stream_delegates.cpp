@@ -1,3 +1,4 @@
+// The read, seek and size functions through which libgdiplus decodes from an IStream.
 #include "platform/gdiplus/stream_delegates.h"
 
 #include <cstdio>

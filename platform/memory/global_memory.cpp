@@ -1,3 +1,4 @@
+// GlobalAlloc, GlobalLock, GlobalUnlock, GlobalSize and GlobalFree over heap blocks.
 #include <atomic>
 #include <mutex>
 #include <new>

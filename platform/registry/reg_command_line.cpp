@@ -1,3 +1,4 @@
+// Parsing the reg tool's command line.
 #include "platform/registry/reg_command_line.h"
 
 #include "platform/registry/registry_tree.h"

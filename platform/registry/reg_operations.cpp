@@ -1,3 +1,4 @@
+// Carrying out the reg tool's add, query and delete through the registry API.
 #include "platform/registry/reg_operations.h"
 
 #include <cerrno>

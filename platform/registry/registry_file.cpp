@@ -1,3 +1,4 @@
+// Reading the registry file when it changed, and replacing it under the writers' lock.
 #include "platform/registry/registry_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The process-wide table of open registry keys.
 #include "platform/registry/registry_handles.h"
 
 #include <mutex>

@@ -1,3 +1,4 @@
+// The holder of one open registry key and its reads.
 #include "platform/registry/registry_key.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Finding the registry file's path.
 #include "platform/registry/registry_location.h"
 
 #include <cstdlib>

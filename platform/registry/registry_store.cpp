@@ -1,3 +1,4 @@
+// The registry as the API sees it: the file read when it changed, written back on each change.
 #include "platform/registry/registry_store.h"
 
 #include <sys/stat.h>

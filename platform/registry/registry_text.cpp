@@ -1,3 +1,4 @@
+// Parsing and writing the .reg text of the registry file.
 #include "platform/registry/registry_text.h"
 
 #include <algorithm>

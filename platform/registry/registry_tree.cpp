@@ -1,3 +1,4 @@
+// The in-memory registry: its keys, their values and their names' limits.
 #include "platform/registry/registry_tree.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Writing and reading GUIDs in their braced registry form.
 #include "platform/types/guid_format.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Comparing names without regard to case.
 #include "platform/types/text_compare.h"
 
 #include <cwctype>

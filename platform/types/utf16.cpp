@@ -1,3 +1,4 @@
+// Converting wide text to and from UTF-16LE bytes.
 #include "platform/types/utf16.h"
 
 namespace winplatform {

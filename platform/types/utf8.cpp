@@ -1,3 +1,4 @@
+// Converting UTF-8 to and from wide text.
 #include "platform/types/utf8.h"
 
 namespace winplatform {

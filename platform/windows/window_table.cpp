@@ -1,3 +1,4 @@
+// The process-wide table of windows by handle.
 #include "platform/windows/window_table.h"
 
 namespace winplatform {

@@ -1,3 +1,4 @@
+// Resetting the diagnostics channel's state between test cases.
 #include "tests/diag/channel_reset.h"
 
 #include "diag/debug_msg_state.h"

@@ -1,3 +1,4 @@
+// The logging stand-ins for the library loader that the channel tests link.
 #include "tests/diag/library_call_log.h"
 
 #include <dlfcn.h>

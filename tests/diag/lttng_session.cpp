@@ -1,3 +1,4 @@
+// Starting, stopping and reading back an LTTng session for one test.
 #include "tests/diag/lttng_session.h"
 
 #include <fcntl.h>

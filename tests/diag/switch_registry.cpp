@@ -1,3 +1,4 @@
+// A test's own registry file with or without the diagnostics switch key.
 #include "tests/diag/switch_registry.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Printing the doctor's numbered steps and the advice for the one that fails.
 #include "tools/doctor/doctor_report.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Checking each step by which a Scrivant gets its engine.
 #include "tools/doctor/engine_checks.h"
 
 #include <dlfcn.h>

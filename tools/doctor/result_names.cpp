@@ -1,3 +1,4 @@
+// The names of the result codes that creating a COM object can answer.
 #include "tools/doctor/result_names.h"
 
 #include <cstdio>
