@@ -69,16 +69,58 @@ Outcome StringWithLength::Load(PyObject *object) {
 }
 
 Outcome PrivateStringWithLength::Load(PyObject *object) {
+#if SCRIVANT_PY3
+  if (!PyCompat_IsText(object) && PyObject_CheckBuffer(object)) return LoadBuffer(object);
+#endif
   const Outcome outcome = StringWithLength::Load(object);
   if (outcome != Outcome::kAccepted || m_text == nullptr) return outcome;
-  WipeCopy();
-  const std::size_t size = static_cast<std::size_t>(m_length);
-  m_copy.reset(new char[size + 1]);
-  m_copySize = size + 1;
-  std::memcpy(m_copy.get(), m_text, size);
-  m_copy[size] = '\0';
+  CopyBytes(m_text, static_cast<std::size_t>(m_length));
   return outcome;
 }
+
+void PrivateStringWithLength::CopyBytes(const char *bytes, std::size_t size) {
+  WipeCopy();
+  m_copy.reset(new char[size + 1]);
+  m_copySize = size + 1;
+  std::memcpy(m_copy.get(), bytes, size);
+  m_copy[size] = '\0';
+}
+
+#if SCRIVANT_PY3
+namespace {
+
+// A buffer view of an object, released at the end of its scope (a copy
+// that fails to allocate throws through it).
+struct ContiguousView {
+  explicit ContiguousView(PyObject *object)
+      : taken(PyObject_GetBuffer(object, &view, PyBUF_C_CONTIGUOUS) == 0) {
+    if (!taken) PyErr_Clear();
+  }
+  ~ContiguousView() {
+    if (taken) PyBuffer_Release(&view);
+  }
+  ContiguousView(const ContiguousView &) = delete;
+  ContiguousView &operator=(const ContiguousView &) = delete;
+  Py_buffer view{};
+  bool taken;
+};
+
+}  // namespace
+
+bool PrivateStringWithLength::Check(PyObject *object) {
+  if (PyCompat_IsText(object) || !PyObject_CheckBuffer(object)) return CharPtr::Check(object);
+  return ContiguousView(object).taken;
+}
+
+Outcome PrivateStringWithLength::LoadBuffer(PyObject *object) {
+  ContiguousView buffer(object);
+  if (!buffer.taken) return Outcome::kRefused;
+  if (buffer.view.len > static_cast<Py_ssize_t>(INT_MAX)) return Outcome::kTooLong;
+  CopyBytes(static_cast<const char *>(buffer.view.buf), static_cast<std::size_t>(buffer.view.len));
+  m_length = static_cast<int>(buffer.view.len);
+  return Outcome::kAccepted;
+}
+#endif
 
 PrivateStringWithLength::~PrivateStringWithLength() { WipeCopy(); }
 

@@ -50,7 +50,12 @@ struct StringWithLength {
 // buffer they are given, which must never be a Python string's storage. The
 // copy may hold secrets (InitBuffer's photo): it is wiped before it is freed,
 // whatever the method did with it, by a write the compiler may not drop.
+// Under Python 3 any C-contiguous buffer (bytearray, memoryview, array,
+// a NumPy array) is taken too, its bytes read once into the copy.
 struct PrivateStringWithLength : StringWithLength {
+#if SCRIVANT_PY3
+  static bool Check(PyObject *object);
+#endif
   PrivateStringWithLength() = default;
   ~PrivateStringWithLength();
   PrivateStringWithLength(const PrivateStringWithLength &) = delete;
@@ -60,6 +65,10 @@ struct PrivateStringWithLength : StringWithLength {
 
  private:
   void WipeCopy();
+  void CopyBytes(const char *bytes, std::size_t size);
+#if SCRIVANT_PY3
+  Outcome LoadBuffer(PyObject *object);
+#endif
   std::unique_ptr<char[]> m_copy;
   std::size_t m_copySize = 0;  // the bytes and their terminator
 };

@@ -45,7 +45,7 @@ PyObject *EchoChar(char *text) { return StrOrNone(text); }
 // (bytes or None, length)
 PyObject *EchoStringWithLength(char *text, int length) {
   if (text == nullptr) return Py_BuildValue("(Oi)", Py_None, length);
-  return Py_BuildValue("(s#i)", text, length, length);
+  return Py_BuildValue("(Ni)", PyBytes_FromStringAndSize(text, length), length);
 }
 
 // (text or None, wide copies alive during the call)

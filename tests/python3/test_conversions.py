@@ -1,0 +1,79 @@
+"""What Python 3's own types become in the native calls: bytes and any
+C-contiguous buffer for pixel data, str as UTF-8 or bytes for other texts,
+str only for wchar_t *. Driven through the recording engine and the probe
+module, which echo what reached the native side."""
+import array
+import unittest
+
+import _BindingProbe as probe
+from scrivant_testing import ViewTestCase
+
+PIXELS = b"\x01\x02\x03\x80"
+NO_FORM_FITS = ("Wrong number of arguments for overloaded function 'Scrivant_InitBuffer'.\n"
+                "  Possible C/C++ prototypes are:\n"
+                "    InitBuffer(char *,int,int,int,char *)\n"
+                "    InitBuffer(char *,int,int,int)\n")
+
+
+class PixelDataTest(ViewTestCase):
+    def test_any_contiguous_buffer_is_copied_once(self):
+        for data in [PIXELS, bytearray(PIXELS), memoryview(PIXELS), array.array("B", PIXELS),
+                     memoryview(bytearray(PIXELS * 2))[4:]]:
+            with self.subTest(data=data):
+                self.assertEqual(self.checked(self.view.InitBuffer, data, 1, 1), 0)
+                self.assertEqual(self.calls(), [("InitBuffer", [PIXELS, 4, 1, 1, None])])
+
+    def test_a_buffer_changed_after_the_call_changes_nothing_read(self):
+        data = bytearray(PIXELS)
+        self.checked(self.view.InitBuffer, data, 1, 1)
+        data[0] = 0xFF
+        self.assertEqual(self.calls()[0][1][0], PIXELS)
+
+    def test_a_buffer_can_be_resized_after_the_call(self):
+        data = bytearray(PIXELS)
+        self.checked(self.view.InitBuffer, data, 1, 1)
+        data.extend(b"more")  # refused while a view of it were still held
+
+    def test_what_is_no_contiguous_buffer_fits_no_form(self):
+        strided = memoryview(PIXELS * 2)[::2]
+        for data in [strided, 3.0, [1, 2, 3, 4]]:
+            with self.subTest(data=data):
+                with self.assertRaises(NotImplementedError) as raised:
+                    self.checked(self.view.InitBuffer, data, 1, 1)
+                self.assertEqual(str(raised.exception), NO_FORM_FITS)
+                self.assertEqual(self.calls(), [])
+
+
+class TextTest(unittest.TestCase):
+    def test_char_pointers_take_str_as_utf8_and_bytes(self):
+        for text, seen in [("h\u00e9", "h\u00e9"), (b"plain", "plain"), (None, None)]:
+            with self.subTest(text=text):
+                self.assertEqual(probe.echo_char(text), seen)
+        self.assertEqual(probe.echo_string_with_length("\u00e9\x00"), (b"\xc3\xa9\x00", 3))
+        self.assertEqual(probe.echo_string_with_length(b"a\x00b"), (b"a\x00b", 3))
+
+    def test_text_without_utf8_form_is_refused(self):
+        for call in [probe.echo_char, probe.echo_string_with_length]:
+            with self.subTest(call=call):
+                with self.assertRaises(TypeError) as raised:
+                    call("\udc80")
+                self.assertIn("of type 'char *'", str(raised.exception))
+
+    def test_wide_text_takes_str_only(self):
+        self.assertEqual(probe.echo_wide("wide \u20ac"), "wide \u20ac")
+        for text in [b"bytes", bytearray(b"x"), 1, None]:
+            with self.subTest(text=text):
+                with self.assertRaises(TypeError) as raised:
+                    probe.echo_wide(text)
+                self.assertEqual(str(raised.exception), "Unicode string expected")
+
+    def test_constant_wide_text_takes_str_and_utf8_bytes(self):
+        for text, seen in [("\u20ac", "\u20ac"), ("\u20ac".encode("utf-8"), "\u20ac")]:
+            with self.subTest(text=text):
+                self.assertEqual(probe.echo_wide_const(text)[0], seen)
+        with self.assertRaises(TypeError):
+            probe.echo_wide_const(b"\xff")
+
+
+if __name__ == "__main__":
+    unittest.main()
