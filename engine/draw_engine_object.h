@@ -300,7 +300,6 @@ class CDrawEngine final : public ComObject<CDrawEngine, IDrawEngine, IID_IDrawEn
 
   // The notice thread and the mask callback.
   std::thread m_noticeThread;
-  std::thread::id m_noticeThreadId;
   std::condition_variable m_wake;       // an update is pending, or stop
   std::condition_variable m_callEnded;  // a callback call returned
   bool m_stop = false;

@@ -90,7 +90,6 @@ bool CDrawEngine::MakeInertAfterFork() {
   new (&m_wake) std::condition_variable;
   new (&m_callEnded) std::condition_variable;
   new (&m_lock) std::mutex;
-  m_noticeThreadId = std::thread::id();
   m_callsEnded = m_callsStarted;  // the call in flight, if any, is in the parent
   m_stop = true;                  // no thread starts: no notice comes
   return std::exchange(m_deleteWhenNoticeThreadEnds, false);
@@ -104,7 +103,6 @@ void CDrawEngine::PostMaskUpdate(std::unique_lock<std::mutex> &lock) {
     if (!m_stop) {
       try {
         m_noticeThread = std::thread([this] { NoticeLoop(); });
-        m_noticeThreadId = m_noticeThread.get_id();
         started = true;
       } catch (const std::exception &) {  // no thread, or no memory for one
       }
