@@ -300,19 +300,28 @@ def disable_motion_collapse(root):
     """Tk merges the pointer motions that queue up between two turns of its
     event loop into the last one; a free-hand line needs every one of them."""
     import ctypes
-    import ctypes.util
+    import _tkinter
     try:
-        tk = ctypes.CDLL(ctypes.util.find_library("tk%s" % root.tk.call("info", "tclversion")))
+        # The Tk that Tkinter runs on is the one _tkinter is linked with; a
+        # library of the same name found elsewhere would be a second Tk,
+        # without windows.
+        tk = ctypes.CDLL(_tkinter.__file__)
         tk.Tk_MainWindow.restype = ctypes.c_void_p
         tk.Tk_MainWindow.argtypes = [ctypes.c_void_p]
-        main_window = tk.Tk_MainWindow(root.tk.interpaddr())
-        # A Tk window record starts with its X display and Tk's record of
-        # that display, which is what the call takes; that record starts
-        # with the X display too.
-        display, tk_display = ctypes.cast(main_window, ctypes.POINTER(ctypes.c_void_p))[0:2]
-        if not display or ctypes.cast(tk_display, ctypes.POINTER(ctypes.c_void_p))[0] != display:
-            return False
+        tk.TkGetDisplay.restype = ctypes.c_void_p
+        tk.TkGetDisplay.argtypes = [ctypes.c_void_p]
         tk.Tk_CollapseMotionEvents.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        main_window = tk.Tk_MainWindow(root.tk.interpaddr())
+        if not main_window:
+            return False
+        # A Tk window record starts with its X display. Tk's record of that
+        # display, which the call takes, comes from Tk's own list of its
+        # displays: a first field that is not one of them finds nothing, so
+        # no address is followed that Tk has not vouched for.
+        display = ctypes.c_void_p.from_address(main_window).value
+        tk_display = tk.TkGetDisplay(display) if display else None
+        if not tk_display:
+            return False
         tk.Tk_CollapseMotionEvents(tk_display, 0)
         return True
     except (OSError, AttributeError, TypeError):

@@ -61,6 +61,7 @@ def drive_viewer(folder):
 
     seen = {}
     root = Tkinter.Tk()
+    shadow_tk_library(folder)
     app = viewer.Viewer(root, os.path.join(folder, "photo.jpg"), folder)
     root.update()
     root.focus_force()
@@ -139,6 +140,17 @@ def drive_viewer(folder):
     except Tkinter.TclError:
         seen["quit"] = True
     return seen
+
+
+def shadow_tk_library(folder):
+    """A second copy of the running Tk, where the library search finds it
+    first: a Tk without windows, which the viewer must not ask about its
+    display."""
+    import ctypes.util
+    running = [line.split()[-1] for line in open("/proc/self/maps") if "/libtk" in line][0]
+    copy = os.path.join(folder, os.path.basename(running))
+    shutil.copy(running, copy)
+    ctypes.util.find_library = lambda name: copy if name.startswith("tk") else None
 
 
 def grey(pixel):
