@@ -31,6 +31,16 @@ while IFS= read -r installed || [[ -n "$installed" ]]; do
     rm -f -- "$file"
   fi
   folders+=("$(dirname "$file")")
+  # What the interpreter compiled from an installed module when it was
+  # imported: X.pyc or X.pyo beside it, or __pycache__/X.*.pyc.
+  if [[ "$file" == *.py ]]; then
+    stem=$(basename "$file" .py)
+    cache=$(dirname "$file")/__pycache__
+    for compiled in "${file}c" "${file}o" "$cache/$stem".*.pyc; do
+      [[ -f "$compiled" ]] && rm -f -- "$compiled"
+    done
+    [[ -d "$cache" ]] && rmdir --ignore-fail-on-non-empty -- "$cache"
+  fi
 done <"$manifest"
 # The folders make install made, once they are empty: lib/scrivant/*, lib/scrivant.
 printf '%s\n' "${folders[@]}" | sort -u | while IFS= read -r folder; do

@@ -45,10 +45,12 @@ grep -qF "This is a staged install (make install DESTDIR=$stage)" <<<"$report" |
   fail "the doctor did not recognise the staged install:" <(echo "$report")
 
 # Used in place: a registry file of its own, made by the installed tool.
+# The interpreter writes its compiled modules beside the installed ones, as
+# it does for a user, which uninstall removes too.
 SCRIVANT_REGISTRY_FILE=$stage/staged.reg "$root/bin/scrivant-reg" add \
   'HKCR\CLSID\{5C858487-D7C2-4EA5-906F-7F3E53ABDB08}\InprocServer32' \
   /ve /d "$root/lib/scrivant/lib/libdrawengine.so" /f >/dev/null
-answer=$(env "$@" SCRIVANT_REGISTRY_FILE=$stage/staged.reg PYTHONPATH=$root/lib/scrivant/python \
+answer=$(env -u PYTHONDONTWRITEBYTECODE "$@" SCRIVANT_REGISTRY_FILE=$stage/staged.reg PYTHONPATH=$root/lib/scrivant/python \
   "$python" -c '
 import Host, Scrivant
 Host.CoInitialize()
