@@ -125,9 +125,11 @@ TEST_F(ThreadsTest, NoNoticeAfterTheLastReleaseDuringABurst) {
     updater.join();
     EXPECT_EQ(burst->Release(), 0u);
     notices.engineGone = true;
+    // The threads that were joined leave the process soon after: once they
+    // have, none is left that could deliver a notice, and none came.
+    ASSERT_TRUE(Eventually([&] { return ThreadsOfProcess() == threadsBefore; }))
+        << "a thread of the released engine stays";
     EXPECT_EQ(notices.callsAfterGone, 0);
-    // The notice thread was joined: no thread is left that could deliver one.
-    EXPECT_EQ(ThreadsOfProcess(), threadsBefore);
   }
 }
 
