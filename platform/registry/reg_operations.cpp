@@ -74,6 +74,9 @@ std::string StatusMessage(LSTATUS status) {
       return "The folder of the registry file " + RegistryFilePath() + " does not exist.";
     case ERROR_BADDB:
       return "The registry file " + RegistryFilePath() + " is malformed; correct or remove it.";
+    case ERROR_DISK_FULL:
+      return "There is not enough space on the disk for the registry file " + RegistryFilePath() +
+             " (or it passes the file-size limit); it is left as it was.";
     case ERROR_INVALID_PARAMETER:
       return "The registry cannot hold this name or data: no line breaks, key names of at most " +
              std::to_string(kLongestKeyName) + " characters and " + std::to_string(kDeepestKey) +

@@ -44,6 +44,10 @@ LSTATUS ErrorFromErrno(int error) {
     case ENOENT:
     case ENOTDIR:
       return ERROR_PATH_NOT_FOUND;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return ERROR_DISK_FULL;
     default:
       return ERROR_WRITE_FAULT;
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -22,10 +23,11 @@ struct ToolRun {
   std::string output;  // standard output and standard error
 };
 
-// A hang of the tool ends in a failure rather than in a stuck test.
-ToolRun Reg(const std::string &arguments) {
-  std::string command =
-      std::string("timeout -s KILL 120 '") + REG_TOOL + "' " + arguments + " 2>&1 </dev/null";
+// A hang of the tool ends in a failure rather than in a stuck test. The
+// shell runs `before` first (a limit for the tool to meet).
+ToolRun Reg(const std::string &arguments, const std::string &before = "") {
+  std::string command = before + " timeout -s KILL 120 '" + REG_TOOL + "' " + arguments +
+                        " 2>&1 </dev/null";
   ToolRun run{-1, ""};
   FILE *pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
@@ -113,6 +115,27 @@ TEST(RegTool, RefusesWhatItCannotDo) {
   ToolRun help = Reg("/?");
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.output.rfind("Usage:\n", 0), 0u);
+}
+
+// A write that the disk cannot hold (here the file-size limit, whose signal
+// is ignored, as the interpreter ignores it) says so and leaves the file
+// whole, with nothing beside it.
+TEST(RegTool, AFullDiskLeavesTheFileWhole) {
+  TemporaryRegistry registry;
+  std::string text = std::string(TemporaryRegistry::kHeader) + "[HKEY_CURRENT_USER\\Base]\n";
+  for (int i = 0; i < 100; ++i) text += "\"Value" + std::to_string(i) + "\"=\"some data\"\n";
+  registry.Write(text + "\n");
+  const std::string before = registry.Read();
+  ToolRun add = Reg("add 'HKCU\\Base' /v New /d 1 /f", "trap '' XFSZ; ulimit -f 1;");
+  EXPECT_EQ(add.exitCode, 1);
+  EXPECT_EQ(add.output, "ERROR: There is not enough space on the disk for the registry file " +
+                            registry.path() + " (or it passes the file-size limit); it is left "
+                            "as it was.\n");
+  EXPECT_EQ(registry.Read(), before);
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(registry.folder()))
+    names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"registry.reg"});
 }
 
 // A registry file that cannot be read says why, rather than that a key is
