@@ -147,8 +147,24 @@ endfunction()
 # The modules made for Python 3: the two the application loads, and the
 # test modules of the Python suites.
 set(_py3_modules _Scrivant _Host _BindingProbe _RecordingEngine)
+# The program that writes the proxy module, when there is no 2.7 to build it
+# for.
+function(_py3_twin_program name)
+  _py3_sources(${name} sources)
+  add_executable(${name}_py3 ${sources})
+  get_target_property(links ${name} LINK_LIBRARIES)
+  _py3_counterparts("${links}" links)
+  target_link_libraries(${name}_py3 PRIVATE ${links} python3_embedded)
+  _py3_copy_build_settings(${name} ${name}_py3)
+  get_target_property(output ${name} RUNTIME_OUTPUT_DIRECTORY)
+  set_target_properties(${name}_py3 PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${output}")
+endfunction()
+
 if(SCRIVANT_PYTHON3_FOUND)
   foreach(_py3_module IN LISTS _py3_modules)
     _py3_twin_module(${_py3_module})
   endforeach()
+  if(NOT SCRIVANT_PYTHON27_FOUND)
+    _py3_twin_program(scrivant-proxy-writer)
+  endif()
 endif()

@@ -25,6 +25,11 @@ import tempfile
 import threading
 import zlib
 
+try:
+    unicode
+except NameError:  # Python 3: every str is unicode
+    unicode = str
+
 ENGINE_CLSID = "{5C858487-D7C2-4EA5-906F-7F3E53ABDB08}"
 DIAG_KEY = r"HKLM\SoftWare\Vandrel\Tintara6"
 # The modules, imported once the registry file is made.
@@ -55,7 +60,7 @@ def debugger_output():
     from any thread, into the list it yields, one item a line."""
     sys.stdout.flush()
     saved = os.dup(2)
-    sink = tempfile.TemporaryFile()
+    sink = tempfile.TemporaryFile("w+")
     os.dup2(sink.fileno(), 2)
     lines = []
     try:
@@ -155,8 +160,8 @@ def paint_photo():
             jitter = (noise >> 16) % 9 - 4
             r, g, b = [max(0, min(255, int(c) + jitter)) for c in color]
             i = (y * WIDTH + x) * 4
-            pixels[i:i + 4] = chr(b) + chr(g) + chr(r) + "\xff"
-    return str(pixels)
+            pixels[i:i + 4] = bytearray((b, g, r, 255))
+    return bytes(pixels)
 
 
 def write_png(path, bgra, width, height):
@@ -166,25 +171,25 @@ def write_png(path, bgra, width, height):
         row = bytearray(width * 3)
         line = bgra[y * width * 4:(y + 1) * width * 4]
         row[0::3], row[1::3], row[2::3] = line[2::4], line[1::4], line[0::4]
-        rows.append("\x00" + str(row))
+        rows.append(b"\x00" + bytes(row))
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
     with open(path, "wb") as f:
-        f.write("\x89PNG\r\n\x1a\n")
-        f.write(chunk("IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
-        f.write(chunk("IDAT", zlib.compress("".join(rows), 6)))
-        f.write(chunk("IEND", ""))
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(b"".join(rows), 6)))
+        f.write(chunk(b"IEND", b""))
 
 
 def lake_mask():
     """One byte a pixel: 255 on the lake, 0 elsewhere."""
     rows = []
     for y in range(HEIGHT):
-        rows.append("".join("\xff" if y >= shore(x) else "\x00" for x in range(WIDTH)))
-    return "".join(rows)
+        rows.append(bytes(bytearray(255 if y >= shore(x) else 0 for x in range(WIDTH))))
+    return b"".join(rows)
 
 
 # ---- the steps ------------------------------------------------------------

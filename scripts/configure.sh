@@ -7,6 +7,8 @@
 # - when PYTHON2 or PYTHON3 is given (on make's command line or in the
 #   environment) and differs from the setting the tree was configured with.
 #   The setting stays with the tree until it is given again;
+# - when Python 2.7 was skipped at the last configure (none was found) and
+#   one is found now, on PATH or through pyenv, with no PYTHON2 setting;
 # - when the tree was made by another generator than the one wanted: Ninja
 #   when `ninja` is there, else Unix Makefiles (CMAKE_GENERATOR chooses
 #   another). Such a tree is configured afresh, keeping its PYTHON2 and
@@ -46,4 +48,12 @@ for setting in PYTHON2 PYTHON3; do
     args+=("-D$setting=${!setting}")
   fi
 done
+python27_found_now() {
+  command -v python2.7-config >/dev/null ||
+    { command -v pyenv >/dev/null && pyenv prefix 2.7.18 >/dev/null 2>&1; }
+}
+if [[ "$(cached SCRIVANT_PYTHON27_SKIPPED)" == ON && -z "$(cached PYTHON2)" &&
+      -z "${PYTHON2+set}" ]] && python27_found_now; then
+  needed=yes
+fi
 [[ -z "$needed" ]] || exec cmake "${args[@]}"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # make's configure step as a user meets it, in a build tree of its own:
-# a first configure that fails for want of Python 2.7 leaves a tree that the
-# next make configures again, and PYTHON2 given on a configured tree
-# configures it again with that setting (a bad one is refused, not ignored),
-# and a tree made by another generator is configured afresh for the one
-# wanted, keeping its PYTHON2 setting.
+# a first configure without Python 2.7 says that it skips the 2.7 build and
+# goes on with Python 3, the next make configures again once a 2.7 is found,
+# PYTHON2 given on a configured tree configures it again with that setting
+# (a bad one is named and its build skipped, not ignored), and a tree made by
+# another generator is configured afresh for the one wanted, keeping its
+# PYTHON2 setting.
 #   make_configure_test.sh REPO PYTHON27_EXECUTABLE
 set -uo pipefail
 repo=$1
@@ -25,11 +26,14 @@ cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 configured() { [[ -f "$build/build.ninja" || -f "$build/Makefile" ]]; }
 
 # Neither python2.7-config nor pyenv on this PATH.
-if output=$(PATH=/usr/bin:/bin configure); then
-  echo "SKIPPED: Python 2.7 is found on /usr/bin:/bin, so the first configure cannot fail"
+if PATH=/usr/bin:/bin command -v python2.7-config >/dev/null; then
+  echo "SKIPPED: Python 2.7 is found on /usr/bin:/bin, so the first configure cannot miss it"
   exit 77
 fi
-grep -q "Python 2.7 was not found" <<<"$output" || fail "no clear message" "$output"
+output=$(PATH=/usr/bin:/bin configure) || fail "no Python 3 build without Python 2.7" "$output"
+grep -q "Python 2.7 was not found" <<<"$output" && grep -q "skipped" <<<"$output" ||
+  fail "no clear message" "$output"
+[[ -z "$(cached PYTHON27_EXECUTABLE)" ]] || fail "a 2.7 kept that was not found" "$output"
 
 output=$(PATH="$python_bin:$PATH" configure) || fail "the next make did not configure" "$output"
 configured && [[ "$(cached PYTHON27_EXECUTABLE)" == "$python" ]] ||
@@ -38,8 +42,9 @@ configured && [[ "$(cached PYTHON27_EXECUTABLE)" == "$python" ]] ||
 output=$(PATH="$python_bin:$PATH" configure)
 grep -q "Configuring" <<<"$output" && fail "configured again with nothing changed" "$output"
 
-output=$(configure PYTHON2=/nonexistent/bin) && fail "a PYTHON2 that is not there was kept quiet" "$output"
+output=$(configure PYTHON2=/nonexistent/bin) || fail "PYTHON2=/nonexistent/bin stopped the configure" "$output"
 grep -q "PYTHON2 is set to '/nonexistent/bin'" <<<"$output" || fail "no clear message" "$output"
+[[ -z "$(cached PYTHON27_EXECUTABLE)" ]] || fail "a PYTHON2 that is not there was used" "$output"
 
 output=$(configure PYTHON2="$python_bin") || fail "PYTHON2=$python_bin did not configure" "$output"
 [[ "$(cached PYTHON2)" == "$python_bin" && "$(cached PYTHON27_EXECUTABLE)" == "$python" ]] ||
