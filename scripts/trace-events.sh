@@ -8,9 +8,10 @@
 # The LTTng session has a name of its own and is destroyed afterwards; a
 # session daemon is started only when none answers, and then stopped again.
 # The program's messages become events when its registry file has DumpMsg
-# and DumpInETW on. Exits with the program's status.
+# and DumpInETW on. Exits with the program's status; ended by a signal, it
+# ends the program too.
 set -euo pipefail
-[[ $# -ge 2 ]] || { sed -n '2,11s/^# \{0,1\}//p' "$0" >&2; exit 2; }
+[[ $# -ge 2 ]] || { sed -n '2,12s/^# \{0,1\}//p' "$0" >&2; exit 2; }
 folder=$1
 shift
 [[ ! -e "$folder" ]] || { echo "trace-events: $folder exists: name a new folder" >&2; exit 2; }
@@ -25,7 +26,11 @@ lttng() { command lttng --no-sessiond "$@"; }
 
 daemon=""
 created=""
+running=""
 finish() {
+  # Ended while the program runs (SIGTERM, SIGHUP): the program goes too.
+  # Its process id is not free again before this shell has waited for it.
+  [[ -z "$running" ]] || kill -TERM "$(cat "$folder/program.pid")" 2>/dev/null || true
   [[ -z "$created" ]] || lttng destroy "$session" >/dev/null 2>&1 || true
   if [[ -n "$daemon" ]]; then
     kill "$daemon" 2>/dev/null || true
@@ -51,14 +56,22 @@ lttng add-context --userspace --type=vpid --session="$session" >/dev/null
 lttng start "$session" >/dev/null
 status=0
 # The program keeps this shell's standard input and the process id written.
+running=yes
 bash -c 'echo $$ >"$0"; exec "$@"' "$folder/program.pid" "$@" || status=$?
+running=""
 lttng stop "$session" >/dev/null
 lttng destroy "$session" >/dev/null
 created=""
 pid=$(cat "$folder/program.pid")
-babeltrace2 "$folder/trace" >"$folder/events.txt"
+# LTTng writes no trace (no metadata) when no process wrote an event meanwhile.
+if [[ -n "$(find "$folder/trace" -name metadata -print -quit 2>/dev/null)" ]]; then
+  babeltrace2 "$folder/trace" >"$folder/events.txt"
+else
+  : >"$folder/events.txt"
+fi
 echo "trace-events: the events of process $pid, from $folder/trace:"
-grep -F "{ vpid = $pid }" "$folder/events.txt" || true
+grep -F "{ vpid = $pid }" "$folder/events.txt" ||
+  echo "trace-events: process $pid wrote none (DumpMsg and DumpInETW on in its registry file make its messages events)"
 others=$(grep -vcF "{ vpid = $pid }" "$folder/events.txt" || true)
 [[ "$others" == 0 ]] || echo "trace-events: $others events of other processes left out"
 exit "$status"

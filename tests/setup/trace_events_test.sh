@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # scripts/trace-events.sh as the README's recipe runs it: two runs of a
 # program into two new folders each show that run's events and no other's,
-# a folder that exists is refused, and a session daemon that the script had
-# to start is gone afterwards. Serialised with the other tests that use
-# LTTng by their lock file.
+# a folder that exists is refused, a run without events is said so, the
+# program goes when the script is ended, and a session daemon that the
+# script had to start is gone afterwards. Serialised with the other tests
+# that use LTTng by their lock file.
 #   trace_events_test.sh REPO BUILD_DIR PYTHON [VARIABLE=VALUE...]
 # The settings after PYTHON are for the interpreter only (the sanitizer
 # build's preloaded runtime).
@@ -48,6 +49,25 @@ for name in first second; do
 done
 output=$(run first) && fail "a trace folder that exists was used again" "$output"
 grep -q "exists: name a new folder" <<<"$output" || fail "no clear message" "$output"
+# A run that writes no event at all: LTTng makes no trace, and the script
+# says so and answers the program's status.
+output=$(SCRIVANT_REGISTRY_FILE=$registry "$repo/scripts/trace-events.sh" "$work/none" \
+  sh -c 'exit 3' 2>&1)
+status=$?
+[[ $status -eq 3 ]] || fail "a run without events answered $status, not the program's 3" "$output"
+grep -q "wrote none" <<<"$output" && ! grep -qi "error" <<<"$output" ||
+  fail "a run without events is not said clearly" "$output"
+# Ended by SIGTERM while its program runs: the program goes with it.
+SCRIVANT_REGISTRY_FILE=$registry "$repo/scripts/trace-events.sh" "$work/ended" sleep 600 \
+  >/dev/null 2>&1 &
+script=$!
+for _ in $(seq 600); do [[ -s $work/ended/program.pid ]] && break; sleep 0.1; done
+program=$(cat "$work/ended/program.pid")
+kill -TERM $script
+wait $script
+alive() { ps -p "$program" -o stat= | grep -qv Z; }  # a zombie has ended
+for _ in $(seq 600); do alive || break; sleep 0.1; done
+alive && { kill "$program"; fail "the program of a script ended by SIGTERM still runs"; }
 if [[ $daemon_before == no ]] && lttng --no-sessiond list >/dev/null 2>&1; then
   fail "the session daemon that the script started still runs"
 fi
