@@ -16,6 +16,9 @@ constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, 
 constexpr std::uint32_t kMaxDimension = 1000000;
 // The most image data inflated in one piece (rows and their filter bytes).
 constexpr std::uint64_t kMaxInflated = std::uint64_t{1} << 31;
+// The most bytes that one byte of a deflate stream can stand for: a match of
+// 258 bytes coded in two bits.
+constexpr std::uint64_t kMostInflatedPerByte = 1032;
 
 enum ColourType { kGrey = 0, kRgb = 2, kPalette = 3, kGreyAlpha = 4, kRgbAlpha = 6 };
 
@@ -145,6 +148,7 @@ PngVerdict PngReader::ReadHeader() {
   if (verdict == PngVerdict::kRead && m_colourType == kPalette && !m_hasPalette) {
     verdict = PngVerdict::kNotTaken;
   }
+  if (verdict == PngVerdict::kRead) verdict = CheckImageDataSize();
   m_rowsReadable = verdict == PngVerdict::kRead;
   return verdict;
 }
@@ -194,6 +198,26 @@ PngVerdict PngReader::ReadChunks() {
   }
 }
 
+std::size_t PngReader::RowBytes() const {
+  return static_cast<std::size_t>(
+      (std::uint64_t{m_width} * Channels(m_colourType) * m_bitDepth + 7) / 8);
+}
+
+std::uint64_t PngReader::InflatedSize() const {
+  return (std::uint64_t{RowBytes()} + 1) * m_height;
+}
+
+// Before anything is made for the rows: image data too short to hold them
+// even at deflate's highest ratio is damaged (libpng runs out of it), and the
+// rows are not inflated in one piece beyond kMaxInflated.
+PngVerdict PngReader::CheckImageDataSize() const {
+  std::uint64_t streamSize = 0;
+  for (const Span &span : m_imageData) streamSize += span.size;
+  const std::uint64_t total = InflatedSize();
+  if (total > streamSize * kMostInflatedPerByte) return PngVerdict::kDamaged;
+  return total > kMaxInflated ? PngVerdict::kNotTaken : PngVerdict::kRead;
+}
+
 PngVerdict PngReader::ReadImageHeader(const unsigned char *chunk, std::size_t length) {
   if (length != 13) return PngVerdict::kNotTaken;
   m_width = BigEndian32(chunk);
@@ -229,7 +253,9 @@ PngVerdict PngReader::ReadPalette(const unsigned char *chunk, std::size_t length
 // The transparency of palette entries, or the one transparent grey level.
 // A transparent colour (GDI+ keeps such an image's alpha when its pixels are
 // read but not when it is drawn), 16-bit images with a transparent level,
-// and every transparency that libpng would complain about go to GDI+.
+// 1-bit grey with one (GDI+ reads it as a black and white image and drops the
+// transparency), and every transparency that libpng would complain about go
+// to GDI+.
 PngVerdict PngReader::ReadTransparency(const unsigned char *chunk, std::size_t length) {
   if (m_hasTransparency) return PngVerdict::kNotTaken;
   m_hasTransparency = true;
@@ -243,7 +269,7 @@ PngVerdict PngReader::ReadTransparency(const unsigned char *chunk, std::size_t l
       }
       return PngVerdict::kRead;
     case kGrey:
-      if (length != 2 || m_bitDepth == 16) return PngVerdict::kNotTaken;
+      if (length != 2 || m_bitDepth == 16 || m_bitDepth == 1) return PngVerdict::kNotTaken;
       m_transparentLevel = BigEndian16(chunk);
       return m_transparentLevel < (1u << m_bitDepth) ? PngVerdict::kRead : PngVerdict::kNotTaken;
     default:
@@ -255,12 +281,10 @@ PngVerdict PngReader::ReadRows(PngRowSink &sink) {
   if (!m_rowsReadable) return PngVerdict::kNotTaken;
   m_rowsReadable = false;  // once: the rows are unfiltered in a buffer of this call
   const int channels = Channels(m_colourType);
-  const std::size_t rowBytes =
-      static_cast<std::size_t>((std::uint64_t{m_width} * channels * m_bitDepth + 7) / 8);
+  const std::size_t rowBytes = RowBytes();
   const std::size_t bpp =
       static_cast<std::size_t>(channels * m_bitDepth >= 8 ? channels * m_bitDepth / 8 : 1);
-  const std::uint64_t total = (std::uint64_t{rowBytes} + 1) * m_height;
-  if (total > kMaxInflated) return PngVerdict::kNotTaken;
+  const std::uint64_t total = InflatedSize();  // within kMaxInflated: ReadHeader saw to it
 
   // The stream in one piece: the chunk's own bytes when there is one.
   const unsigned char *stream = m_imageData.front().data;

@@ -8,9 +8,11 @@
 //
 // Anything it does not take is left to GDI+ (kNotTaken); data that GDI+
 // refuses as well (cut short, a critical chunk whose CRC does not match,
-// image data that does not inflate or unfilter) is reported as kDamaged, so
-// that the caller can answer without GDI+, whose libpng would print its
-// complaint on standard error. Nothing here prints anything.
+// image data too short for the rows or that does not inflate or unfilter) is
+// reported as kDamaged (by ReadHeader, before anything is made for the rows,
+// when the sizes show it), so that the caller can answer without GDI+, whose
+// libpng would print its complaint on standard error. Nothing here prints
+// anything.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +39,8 @@ class PngReader {
   // data must stay valid, unchanged, for the reader's life.
   PngReader(const unsigned char *data, std::size_t size);
 
-  // Reads the chunks up to the end of the image data.
+  // Reads the chunks up to the end of the image data, and weighs the image
+  // data against the rows it is to hold.
   PngVerdict ReadHeader();
   int Width() const { return static_cast<int>(m_width); }
   int Height() const { return static_cast<int>(m_height); }
@@ -56,6 +59,9 @@ class PngReader {
   PngVerdict ReadImageHeader(const unsigned char *chunk, std::size_t length);
   PngVerdict ReadPalette(const unsigned char *chunk, std::size_t length);
   PngVerdict ReadTransparency(const unsigned char *chunk, std::size_t length);
+  std::size_t RowBytes() const;         // of one row, without its filter byte
+  std::uint64_t InflatedSize() const;   // every row with its filter byte
+  PngVerdict CheckImageDataSize() const;
   bool ConvertRow(const unsigned char *row, std::uint32_t *pixels) const;
 
   const unsigned char *m_data;

@@ -363,6 +363,7 @@ TEST(PngFastPath, DamagedDataIsRefusedQuietly) {
 TEST(PngFastPath, WhatItDoesNotTakeGoesToGdiplus) {
   const Kind &rgb = kPlainRgb;
   const Kind grey16 = {"grey, 16 bits, a transparent level", kGrey, 16, true};
+  const Kind grey1 = {"grey, 1 bit, a transparent level", kGrey, 1, true};
   const Kind rgbTransparent = {"RGB, a transparent colour", kRgb, 8, true};
   std::string outOfPalette = EncodePng(kPalette2);
   const std::string smallPalette = Chunk("PLTE", Palette(kPalette2).substr(0, 6));
@@ -374,6 +375,8 @@ TEST(PngFastPath, WhatItDoesNotTakeGoesToGdiplus) {
   } cases[] = {
       {"interlaced", EncodePng(rgb, Encoding{0, true}), true},
       {"16 bits with a transparent level", EncodePng(grey16), true},
+      // GDI+ reads it as black and white, without the transparency.
+      {"1 bit with a transparent level", EncodePng(grey1), true},
       {"a transparent colour", EncodePng(rgbTransparent), true},
       {"palette indices beyond the palette", outOfPalette, false},
       {"not a PNG", "GIF89a", false},
@@ -389,6 +392,42 @@ TEST(PngFastPath, WhatItDoesNotTakeGoesToGdiplus) {
   EXPECT_EQ(Pixels(*DecodeForFit(cases[0].bytes.data(), static_cast<int>(cases[0].bytes.size()),
                                  800, 600)),
             plain);
+}
+
+// A header that declares more rows than the image data can hold even at
+// deflate's highest ratio is refused before a bitmap is made for them: a
+// bitmap of the declared size could take GBs, or be more than GDI+ holds.
+TEST(PngFastPath, RowsTheImageDataCannotHoldAreRefusedFirst) {
+  struct Case {
+    const char *name;
+    std::uint32_t width, height;
+    int depth, colourType;
+    int maxWidth, maxHeight;
+  } cases[] = {
+      {"20000 x 20000 RGBA, decoded in full", 20000, 20000, 8, kRgbAlpha, 20000, 20000},
+      {"20000 x 20000 RGBA, stretched", 20000, 20000, 8, kRgbAlpha, 800, 600},
+      {"a bitmap larger than GDI+ holds", 50000, 50000, 1, kGrey, 50000, 50000},
+      {"more than 2 GiB of rows", 1000000, 1000000, 16, kRgbAlpha, 800, 600},
+  };
+  const std::string data = Compress(std::string(1000, '\0'));
+  for (const Case &c : cases) {
+    const std::string header = BigEndian(c.width, 4) + BigEndian(c.height, 4) +
+                               static_cast<char>(c.depth) + static_cast<char>(c.colourType) +
+                               std::string(3, '\0');
+    const std::string png = "\x89PNG\r\n\x1a\n" + Chunk("IHDR", header) + Chunk("IDAT", data) +
+                            Chunk("IEND", "");
+    PngDecodeResult fast;
+    BitmapPtr decoded;
+    EXPECT_EQ(StandardErrorOf([&] {
+                fast = FastPath(png, c.maxWidth, c.maxHeight);
+                decoded = DecodeForFit(png.data(), static_cast<int>(png.size()), c.maxWidth,
+                                       c.maxHeight);
+              }),
+              "")
+        << c.name;
+    EXPECT_EQ(fast.verdict, PngVerdict::kDamaged) << c.name;
+    EXPECT_EQ(decoded, nullptr) << c.name;
+  }
 }
 
 // Ends that GDI+ does not read: a missing or damaged IEND, bytes after it.
