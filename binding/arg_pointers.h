@@ -59,7 +59,9 @@ struct Ptr {
   Ptr(const Ptr &) = delete;
   Ptr &operator=(const Ptr &) = delete;
   [[gnu::always_inline]] ~Ptr() {
-    if (m_counted != nullptr) LeaveCountedCall(m_counted);
+    if constexpr (!kCountsCalls<T>) {
+      if (m_counted != nullptr) LeaveCountedCall(m_counted);
+    }
   }
   static bool Check(PyObject *object) {
     return OwnPointerOfType(object) != nullptr ||
@@ -67,9 +69,10 @@ struct Ptr {
            CanConvertPointer(object, RecordOf<T>());
   }
   [[gnu::always_inline]] Outcome Load(PyObject *object) {
-    if (PointerObject *pointer = OwnPointerOfType(object)) {
+    if (PointerObject *pointer = OwnPointerOfType(object)) [[likely]] {
       // The argument tuple holds the pointer object for the whole call.
-      return Matched(pointer, pointer->ptr);
+      return Matched(pointer, pointer->ptr,
+                     reinterpret_cast<RuntimePointerObject *>(pointer)->lifetime);
     }
     return LoadOther(object);
   }
@@ -117,7 +120,15 @@ struct Ptr {
   // Takes the object that source names (null for None), unless it is known
   // to be gone or its delete waits for the calls running on it.
   [[gnu::always_inline]] Outcome Matched(PointerObject *source, void *address) {
-    if (source != nullptr && address != nullptr && !Admit(source, address)) {
+    return Matched(source, address,
+                   source != nullptr ? CarriedLifetime(reinterpret_cast<PyObject *>(source))
+                                     : nullptr);
+  }
+  // As above, given the lifetime that source carries.
+  [[gnu::always_inline]] Outcome Matched(PointerObject *source, void *address,
+                                         Lifetime *lifetime) {
+    if (source != nullptr && address != nullptr && !Admit(source, address, lifetime))
+        [[unlikely]] {
       m_dead = true;
       return Outcome::kRefused;
     }
@@ -128,13 +139,16 @@ struct Ptr {
     return Outcome::kAccepted;
   }
 
-  [[gnu::always_inline]] bool Admit(PointerObject *source, void *address) {
-    Lifetime *lifetime = CarriedLifetime(reinterpret_cast<PyObject *>(source));
+  // An object that counts its calls itself (running_calls.h) has a lifetime
+  // that counts none.
+  [[gnu::always_inline]] bool Admit(PointerObject *source, void *address, Lifetime *lifetime) {
     if (lifetime == nullptr) return Alive(source, address);
     if (!AcceptsCalls(lifetime)) return false;
-    if (lifetime->deleteObject != nullptr) {
-      EnterCountedCall(lifetime);
-      m_counted = lifetime;
+    if constexpr (!kCountsCalls<T>) {
+      if (lifetime->deleteObject != nullptr) {
+        EnterCountedCall(lifetime);
+        m_counted = lifetime;
+      }
     }
     return true;
   }
@@ -184,10 +198,10 @@ struct Self : Ptr<T> {
   }
   [[gnu::always_inline]] Outcome Load(PyObject *object) {
     const Outcome outcome = Ptr<T>::Load(object);
-    if (outcome != Outcome::kAccepted) return outcome;
-    if (this->m_pointer == nullptr) return Outcome::kRefused;
+    if (outcome != Outcome::kAccepted) [[unlikely]] return outcome;
+    if (this->m_pointer == nullptr) [[unlikely]] return Outcome::kRefused;
     if constexpr (kCountsCalls<T>) {
-      if (this->m_pointer->m_runningCalls.DeletePending()) {
+      if (this->m_pointer->m_runningCalls.DeletePending()) [[unlikely]] {
         this->m_pointer = nullptr;
         return Outcome::kRefused;
       }

@@ -86,7 +86,8 @@ class Call {
  public:
   static constexpr Py_ssize_t kCount = kArgIndex[kKinds];
 
-  static PyObject *Run(const char *function, PyObject *args) {
+  // Inline into the function of its table row, which only guards it.
+  [[gnu::always_inline]] static PyObject *Run(const char *function, PyObject *args) {
     std::array<PyObject *, kCount + 1> items{};
     if (!Unpack(function, args, items.data(), std::make_index_sequence<kCount>())) return nullptr;
     std::tuple<Kinds...> kinds;
