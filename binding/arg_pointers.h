@@ -168,7 +168,9 @@ struct Ptr {
   }
 
  protected:
-  [[gnu::always_inline]] bool AddressUnchanged() const { return m_source == nullptr || m_source->ptr == m_sourceAddress; }
+  // Whether the matched pointer object, which a kind that took a non-null
+  // pointer has, still holds the address it matched with.
+  [[gnu::always_inline]] bool AddressUnchanged() const { return m_source->ptr == m_sourceAddress; }
 
   // Set when the matched pointer object names an object that is gone.
   bool m_dead = false;
@@ -210,7 +212,8 @@ struct Self : Ptr<T> {
     return Outcome::kAccepted;
   }
   // An object that counts its calls stays alive for this one: only a delete
-  // through the matched pointer object itself refuses it now.
+  // through the matched pointer object itself refuses it now. The object was
+  // not null, so it came from a pointer object.
   [[gnu::always_inline]] Outcome BeforeCall() {
     if constexpr (kCountsCalls<T>) {
       return this->AddressUnchanged() ? Outcome::kAccepted : Outcome::kRefused;

@@ -88,7 +88,7 @@ class Call {
 
   // Inline into the function of its table row, which only guards it.
   [[gnu::always_inline]] static PyObject *Run(const char *function, PyObject *args) {
-    std::array<PyObject *, kCount + 1> items{};
+    std::array<PyObject *, kCount + 1> items;  // each set by Unpack when it succeeds
     if (!Unpack(function, args, items.data(), std::make_index_sequence<kCount>())) return nullptr;
     std::tuple<Kinds...> kinds;
     if (!LoadAll(function, items.data(), kinds, Indices())) return nullptr;
