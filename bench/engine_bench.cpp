@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "contracts/draw_engine.h"
 #include "host/host_image_buffer.h"
 #include "platform/com/objbase.h"
-#include "scrivant/draw_engine.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <utility>
 
+#include "contracts/draw_engine.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/com_object.h"
-#include "scrivant/draw_engine.h"
 
 namespace {
 

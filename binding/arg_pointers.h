@@ -42,12 +42,12 @@
 #include <tuple>
 
 #include "binding/arg_kind.h"
-#include "binding/lifetime.h"
 #include "binding/pointer_conversion.h"
 #include "binding/pointer_object.h"
 #include "binding/record_of.h"
-#include "binding/running_calls.h"
 #include "callback/py_ref.h"
+#include "lifetime/lifetime.h"
+#include "lifetime/running_calls.h"
 
 namespace binding {
 

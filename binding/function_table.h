@@ -13,10 +13,10 @@
 #include <cstddef>
 
 #include "binding/class_registration.h"
-#include "binding/lifetime.h"
 #include "binding/results.h"
-#include "binding/running_calls.h"
 #include "binding/runtime_records.h"
+#include "lifetime/lifetime.h"
+#include "lifetime/running_calls.h"
 
 namespace binding {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "binding/lifetime.h"
 #include "binding/runtime_records.h"
+#include "lifetime/lifetime.h"
 
 namespace binding {
 

@@ -4,9 +4,9 @@
 
 #include "callback/py_compat.h"
 
-#include "binding/lifetime.h"
 #include "binding/pointer_object.h"
 #include "binding/record_of.h"
+#include "lifetime/lifetime.h"
 
 namespace binding {
 

@@ -27,10 +27,10 @@
 #include <utility>
 #include <vector>
 
+#include "contracts/draw_engine.h"
 #include "engine/cairo_status.h"
 #include "engine/geometry.h"
 #include "platform/com/com_object.h"
-#include "scrivant/draw_engine.h"
 
 namespace drawengine {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "contracts/image_buffer.h"
 #include "engine/draw_engine_object.h"
-#include "scrivant/image_buffer.h"
 
 namespace drawengine {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "binding/lifetime.h"
+#include "lifetime/lifetime.h"
 #include "platform/types/wintypes.h"
 
 constexpr int kHistogramBins = 256;

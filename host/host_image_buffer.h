@@ -9,8 +9,8 @@
 #include <atomic>
 #include <vector>
 
-#include "binding/lifetime.h"
-#include "scrivant/image_buffer.h"
+#include "contracts/image_buffer.h"
+#include "lifetime/lifetime.h"
 
 class HostImageBuffer final : public IImageBuffer {
  public:

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "scrivant/draw_engine.h"
+#include "contracts/draw_engine.h"
 
 template <class Pass>
 std::vector<MaskPoint> QueryMaskPoints(Pass &&pass) {

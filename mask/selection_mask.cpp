@@ -5,12 +5,12 @@
 
 #include "callback/py_notice_guard.h"
 #include "callback/py_ref.h"
+#include "contracts/image_buffer.h"
 #include "diag/debug_msg.h"
 #include "mask/int_tuple.h"
 #include "mask/notice_targets.h"
 #include "mask/point_query.h"
 #include "scrivant/engine_call.h"
-#include "scrivant/image_buffer.h"
 #include "scrivant/scrivant.h"
 #include "scrivant/tuple_fields.h"
 

@@ -24,7 +24,7 @@
 
 #include <array>
 
-#include "scrivant/draw_engine.h"
+#include "contracts/draw_engine.h"
 
 ARGB_COLOR ArgbColourOf(PyObject *tuple);
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "callback/py_gil_guard.h"
-#include "scrivant/draw_engine.h"
+#include "contracts/draw_engine.h"
 
 // Runs call(engine) with the lock released and returns true, or returns
 // false at once when engine is null. The caller holds the lock; call must not
@@ -17,7 +17,7 @@
 // free another thread may uninitialise the object, so its members may have
 // changed once this returns (read what the call needs into locals before
 // it); the object itself stays, since a delete meanwhile waits for the calls
-// running on it (binding/running_calls.h).
+// running on it (lifetime/running_calls.h).
 template <class EngineCall>
 bool CallEngineUnlocked(IDrawEngine *engine, EngineCall &&call) {
   if (engine == nullptr) return false;

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "binding/lifetime.h"
-#include "binding/running_calls.h"
 #include "callback/py_callback_wnd.h"
-#include "scrivant/draw_engine.h"
-#include "scrivant/image_buffer.h"
+#include "contracts/draw_engine.h"
+#include "contracts/image_buffer.h"
+#include "lifetime/lifetime.h"
+#include "lifetime/running_calls.h"
 
 class CHistogramDist;
 namespace Gdiplus {
@@ -93,7 +93,7 @@ class Scrivant : public PyCallbackWnd {
   PyObject *GetBitmapFromImagePath(std::wstring_view path, int maxWidth, int maxHeight);
 
   // The calls from Python running on this object: a delete through the
-  // binding while any runs waits for the last of them (binding/running_calls.h).
+  // binding while any runs waits for the last of them (lifetime/running_calls.h).
   binding::RunningCalls m_runningCalls;
   // Tells the pointer objects of this object whether it is still there.
   binding::TrackedLife<Scrivant> m_lifetime{this};

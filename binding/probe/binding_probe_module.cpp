@@ -14,7 +14,7 @@
 #include "binding/pointer_object.h"
 #include "binding/type_names.h"
 #include "binding/wrapper.h"
-#include "scrivant/image_buffer.h"
+#include "contracts/image_buffer.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "contracts/draw_engine.h"
 #include "platform/com/objbase.h"
-#include "scrivant/draw_engine.h"
 #include "tests/fixtures/temporary_registry.h"
 
 // A saved picture, pixels as 0xAARRGGBB.

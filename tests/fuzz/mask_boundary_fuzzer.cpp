@@ -28,8 +28,8 @@
 #include <mutex>
 #include <vector>
 
+#include "contracts/image_buffer.h"
 #include "engine/draw_engine_object.h"
-#include "scrivant/image_buffer.h"
 
 namespace {
 

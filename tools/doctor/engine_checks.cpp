@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "contracts/draw_engine.h"
 #include "platform/com/com_ref.h"
 #include "platform/com/inproc_server.h"
 #include "platform/registry/registry_file.h"
@@ -16,7 +17,6 @@
 #include "platform/registry/registry_location.h"
 #include "platform/types/guid_format.h"
 #include "platform/types/utf8.h"
-#include "scrivant/draw_engine.h"
 #include "tools/doctor/result_names.h"
 
 namespace doctor {

@@ -1,5 +1,5 @@
 // The identifiers of the draw engine's class and interface.
-#include "scrivant/draw_engine.h"
+#include "contracts/draw_engine.h"
 
 // {5C858487-D7C2-4EA5-906F-7F3E53ABDB08}
 extern "C" const CLSID CLSID_DrawEngine = {

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "contracts/draw_engine_slots.h"
 #include "platform/types/wintypes.h"
-#include "scrivant/draw_engine_slots.h"
 
 class IImageBuffer;
 

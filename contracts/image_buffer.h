@@ -14,10 +14,10 @@ class IImageBuffer {
   // Slot 2. On success: the first pixel byte, pixels per row and rows; rows
   // follow each other without a gap. The buffer stays valid until UnlockBuffer.
   virtual bool LockBuffer(BYTE **ppBuffer, int *pWidth, int *pHeight) = 0;
-  virtual void UnlockBuffer() = 0;      // slot 3
-  virtual int GetBufferSize() = 0;      // slot 4: bytes of pixel data
-  virtual int GetBytesPerRow() = 0;     // slot 5
-  virtual int GetBytesPerPixel() = 0;   // slot 6
+  virtual void UnlockBuffer() = 0;     // slot 3
+  virtual int GetBufferSize() = 0;     // slot 4: bytes of pixel data
+  virtual int GetBytesPerRow() = 0;    // slot 5
+  virtual int GetBytesPerPixel() = 0;  // slot 6
 
  protected:
   ~IImageBuffer() = default;
