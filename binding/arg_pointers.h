@@ -64,12 +64,12 @@ struct Ptr {
     }
   }
   static bool Check(PyObject *object) {
-    return OwnPointerOfType(object) != nullptr ||
-           CarriedOwnPointer(object, RecordOf<T>()) != nullptr ||
+    return OurPointerOfType(object) != nullptr ||
+           CarriedOurPointer(object, RecordOf<T>()) != nullptr ||
            CanConvertPointer(object, RecordOf<T>());
   }
   [[gnu::always_inline]] Outcome Load(PyObject *object) {
-    if (PointerObject *pointer = OwnPointerOfType(object)) [[likely]] {
+    if (PointerObject *pointer = OurPointerOfType(object)) [[likely]] {
       // The argument tuple holds the pointer object for the whole call.
       return Matched(pointer, pointer->ptr,
                      reinterpret_cast<RuntimePointerObject *>(pointer)->lifetime);
@@ -96,8 +96,8 @@ struct Ptr {
   // The common case, decided inline: one of our own pointer objects, given
   // as it is, whose record is the expected one (what ConvertPointer finds
   // first for it).
-  static PointerObject *OwnPointerOfType(PyObject *object) {
-    if (!IsOwnPointerObject(object)) return nullptr;
+  static PointerObject *OurPointerOfType(PyObject *object) {
+    if (!IsOurPointerObject(object)) return nullptr;
     PointerObject *pointer = AsPointerObject(object);
     TypeRecord *expected = RecordOf<T>();
     return expected != nullptr && pointer->ty == expected ? pointer : nullptr;
@@ -155,7 +155,7 @@ struct Ptr {
 
   // Every other object, kept out of line so that the common case stays short.
   [[gnu::noinline]] Outcome LoadOther(PyObject *object) {
-    if (PointerObject *carried = CarriedOwnPointer(object, RecordOf<T>())) {
+    if (PointerObject *carried = CarriedOurPointer(object, RecordOf<T>())) {
       // Later arguments may run Python code that drops the proxy's "this".
       m_carried = PyRef::Borrow(reinterpret_cast<PyObject *>(carried));
       return Matched(carried, carried->ptr);

@@ -126,7 +126,7 @@ PointerObject *MatchType(PyObject *found, TypeRecord *expected, void **address) 
 
 }  // namespace
 
-PointerObject *CarriedOwnPointer(PyObject *object, TypeRecord *expected) {
+PointerObject *CarriedOurPointer(PyObject *object, TypeRecord *expected) {
   // A pointer object stands for itself, whatever it holds; none has a type
   // made in Python.
   if (expected == nullptr ||
@@ -140,7 +140,7 @@ PointerObject *CarriedOwnPointer(PyObject *object, TypeRecord *expected) {
   PyObject **dict = PlainInstanceDict(object);
   if (dict == nullptr || *dict == nullptr || name == nullptr) return nullptr;
   PyObject *value = PyDict_GetItem(*dict, name);
-  if (value == nullptr || !IsOwnPointerObject(value)) return nullptr;
+  if (value == nullptr || !IsOurPointerObject(value)) return nullptr;
   PointerObject *pointer = AsPointerObject(value);
   return pointer->ty == expected ? pointer : nullptr;
 #endif

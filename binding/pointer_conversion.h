@@ -20,7 +20,7 @@ bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address, bool
 // without a Python call: a proxy instance whose own dictionary holds, under
 // "this", one of our pointer objects of the expected record, which is what
 // ConvertPointer would match (a borrowed pointer); else null.
-PointerObject *CarriedOwnPointer(PyObject *object, TypeRecord *expected);
+PointerObject *CarriedOurPointer(PyObject *object, TypeRecord *expected);
 
 // Whether ConvertPointer would succeed; changes nothing.
 inline bool CanConvertPointer(PyObject *object, TypeRecord *expected) {

@@ -115,7 +115,7 @@ int Clear(PyObject *self) {
 // length ends without recursion.
 void ReleaseChain(PyObject *next) {
   while (next != nullptr) {
-    if (!IsOwnPointerObject(next) || Py_REFCNT(next) != 1) {
+    if (!IsOurPointerObject(next) || Py_REFCNT(next) != 1) {
       Py_DECREF(next);
       return;
     }
@@ -222,8 +222,8 @@ PyObject *AsHex(PyObject *self) {
 // The address a pointer object was made with: what our own ones keep, the
 // address for those of other runtimes.
 void *KeyOf(PyObject *object) {
-  return IsOwnPointerObject(object) || HasRuntimeLayout(Py_TYPE(object)) ? AsRuntime(object)->key
-                                                                          : AsPointer(object)->ptr;
+  return IsOurPointerObject(object) || HasRuntimeLayout(Py_TYPE(object)) ? AsRuntime(object)->key
+                                                                         : AsPointer(object)->ptr;
 }
 
 // Pointer objects are equal when their addresses are, whichever module of the
@@ -290,13 +290,13 @@ PyTypeObject MakeType() {
 
 }  // namespace
 
-PyTypeObject *g_ownPointerObjectType = nullptr;
+PyTypeObject *g_ourPointerObjectType = nullptr;
 
 PyTypeObject *PointerObjectType() {
   static PyTypeObject type = MakeType();
   static PyTypeObject *const ready = [] {
     if (PyType_Ready(&type) != 0) return static_cast<PyTypeObject *>(nullptr);
-    g_ownPointerObjectType = &type;
+    g_ourPointerObjectType = &type;
     return &type;
   }();
   return ready;
@@ -306,7 +306,7 @@ bool IsPointerObject(PyObject *object) {
   // Our own type is known without a name comparison: every object of it
   // was made after the type was readied.
   PyTypeObject *type = Py_TYPE(object);
-  if (type == g_ownPointerObjectType) return true;
+  if (type == g_ourPointerObjectType) return true;
   // The last foreign type that passed the test below: a static type of an
   // extension module lives as long as the process, so its address stays its
   // own. The interpreter lock serialises the callers.

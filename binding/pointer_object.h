@@ -25,10 +25,10 @@ PyTypeObject *PointerObjectType();
 
 // Our pointer-object type once it is ready, else null: its objects are known
 // by their type alone.
-extern PyTypeObject *g_ownPointerObjectType;
+extern PyTypeObject *g_ourPointerObjectType;
 
-inline bool IsOwnPointerObject(PyObject *object) {
-  return Py_TYPE(object) == g_ownPointerObjectType;
+inline bool IsOurPointerObject(PyObject *object) {
+  return Py_TYPE(object) == g_ourPointerObjectType;
 }
 
 inline PointerObject *AsPointerObject(PyObject *object) {
@@ -49,7 +49,7 @@ Lifetime *ForeignCarriedLifetime(PyObject *object);
 
 // The lifetime that a pointer object of any of our modules carries, or null.
 [[gnu::always_inline]] inline Lifetime *CarriedLifetime(PyObject *object) {
-  if (IsOwnPointerObject(object)) return reinterpret_cast<RuntimePointerObject *>(object)->lifetime;
+  if (IsOurPointerObject(object)) return reinterpret_cast<RuntimePointerObject *>(object)->lifetime;
   return ForeignCarriedLifetime(object);
 }
 
