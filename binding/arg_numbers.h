@@ -6,7 +6,7 @@
 // way (arg_numbers.cpp), which accepts and refuses exactly as before.
 #pragma once
 
-#include "callback/py_compat.h"
+#include "python_helpers/py_compat.h"
 
 #include <cfloat>
 #include <climits>

@@ -45,7 +45,7 @@
 #include "binding/pointer_conversion.h"
 #include "binding/pointer_object.h"
 #include "binding/record_of.h"
-#include "callback/py_ref.h"
+#include "python_helpers/py_ref.h"
 #include "lifetime/lifetime.h"
 #include "lifetime/running_calls.h"
 

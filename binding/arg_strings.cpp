@@ -10,8 +10,8 @@
 
 #include "binding/pointer_conversion.h"
 #include "binding/record_of.h"
-#include "callback/py_compat.h"
-#include "callback/py_ref.h"
+#include "python_helpers/py_compat.h"
+#include "python_helpers/py_ref.h"
 
 namespace binding {
 namespace {

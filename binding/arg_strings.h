@@ -9,7 +9,7 @@
 
 #include "binding/arg_kind.h"
 
-#include "callback/py_compat.h"
+#include "python_helpers/py_compat.h"
 
 // Unicode characters are handed over as wchar_t without conversion.
 static_assert(sizeof(wchar_t) == sizeof(Py_UNICODE), "the interpreter must be a UCS4 build");

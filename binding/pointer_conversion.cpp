@@ -6,8 +6,8 @@
 
 #include "binding/pointer_object.h"
 #include "binding/shared_type_list.h"
-#include "callback/py_compat.h"
-#include "callback/py_ref.h"
+#include "python_helpers/py_compat.h"
+#include "python_helpers/py_ref.h"
 
 namespace binding {
 namespace {

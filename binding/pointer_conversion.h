@@ -5,7 +5,7 @@
 #pragma once
 
 #include "binding/runtime_records.h"
-#include "callback/py_ref.h"
+#include "python_helpers/py_ref.h"
 
 namespace binding {
 

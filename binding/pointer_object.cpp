@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "binding/runtime_version.h"
-#include "callback/py_ref.h"
+#include "python_helpers/py_ref.h"
 
 namespace binding {
 namespace {

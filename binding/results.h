@@ -2,7 +2,7 @@
 // null with the Python error the method set).
 #pragma once
 
-#include "callback/py_compat.h"
+#include "python_helpers/py_compat.h"
 
 #include "binding/pointer_object.h"
 #include "binding/record_of.h"

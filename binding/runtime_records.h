@@ -8,7 +8,7 @@
 // second argument and the class data's last field.
 #pragma once
 
-#include "callback/py_compat.h"
+#include "python_helpers/py_compat.h"
 
 #include <cstddef>
 

@@ -5,7 +5,7 @@
 // a name of its own.
 #pragma once
 
-#include "callback/py_compat.h"
+#include "python_helpers/py_compat.h"
 
 namespace binding {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "callback/py_notice_guard.h"
-#include "callback/py_ref.h"
+#include "python_helpers/py_ref.h"
 
 // The "u" build format hands wchar_t text to the interpreter without a copy.
 static_assert(sizeof(wchar_t) == sizeof(Py_UNICODE), "the interpreter must be a UCS4 build");

@@ -1,7 +1,7 @@
 // Taking and letting go the interpreter lock for a scope.
 #include "callback/py_gil_guard.h"
 
-#include "callback/py_compat.h"
+#include "python_helpers/py_compat.h"
 
 PyGILGuard::PyGILGuard() : m_state(PyGILState_Ensure()) {}
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "callback/py_ref.h"
+#include "python_helpers/py_ref.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <new>
 
-#include "mask/engine_list_reader.h"
+#include "python_helpers/engine_list_reader.h"
 #include "scrivant/colour_forms.h"
 #include "scrivant/scrivant.h"
 

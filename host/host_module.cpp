@@ -1,7 +1,7 @@
 // The extension module _Host: a stand-in for the application's host module.
 // It enters and leaves COM apartments and makes image buffers, handed to
 // Python as "_p_IImageBuffer" pointer objects through the shared type list.
-#include "callback/py_compat.h"
+#include "python_helpers/py_compat.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,10 +13,10 @@
 #include "binding/function_table.h"
 #include "binding/type_names.h"
 #include "binding/wrapper.h"
-#include "callback/py_ref.h"
+#include "python_helpers/py_ref.h"
 #include "graphs/histogram_dist.h"
 #include "host/host_image_buffer.h"
-#include "mask/engine_list_reader.h"
+#include "python_helpers/engine_list_reader.h"
 #include "platform/com/objbase.h"
 
 // Accessors take only our own buffers: an IImageBuffer of another module is

@@ -8,7 +8,7 @@
 #include <new>
 #include <string_view>
 
-#include "callback/py_compat.h"
+#include "python_helpers/py_compat.h"
 #include "callback/py_gil_guard.h"
 #include "diag/debug_msg.h"
 #include "imaging/bitmap_fit.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "diag/debug_msg.h"
-#include "mask/engine_list_reader.h"
+#include "python_helpers/engine_list_reader.h"
 #include "scrivant/colour_forms.h"
 #include "scrivant/engine_call.h"
 #include "scrivant/scrivant.h"

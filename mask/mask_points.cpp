@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "mask/engine_list_reader.h"
-#include "mask/int_tuple.h"
+#include "python_helpers/engine_list_reader.h"
+#include "python_helpers/int_tuple.h"
 #include "mask/point_query.h"
 #include "scrivant/engine_call.h"
 #include "scrivant/scrivant.h"

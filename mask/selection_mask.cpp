@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "callback/py_notice_guard.h"
-#include "callback/py_ref.h"
+#include "python_helpers/py_ref.h"
 #include "contracts/image_buffer.h"
 #include "diag/debug_msg.h"
-#include "mask/int_tuple.h"
+#include "python_helpers/int_tuple.h"
 #include "mask/notice_targets.h"
 #include "mask/point_query.h"
 #include "scrivant/engine_call.h"

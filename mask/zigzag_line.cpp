@@ -2,7 +2,7 @@
 // fixed colour.
 #include <vector>
 
-#include "mask/engine_list_reader.h"
+#include "python_helpers/engine_list_reader.h"
 #include "scrivant/scrivant.h"
 #include "scrivant/tuple_fields.h"
 

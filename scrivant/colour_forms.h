@@ -20,7 +20,7 @@
 // interpreter lock.
 #pragma once
 
-#include "callback/py_compat.h"
+#include "python_helpers/py_compat.h"
 
 #include <array>
 

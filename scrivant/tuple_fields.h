@@ -17,7 +17,7 @@
 // other tuple, and one whose values the parse would refuse, goes to the parse.
 #pragma once
 
-#include "callback/py_compat.h"
+#include "python_helpers/py_compat.h"
 
 #include <climits>
 #include <cstddef>

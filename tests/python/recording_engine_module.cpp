@@ -2,14 +2,14 @@
 // Tests register it for the process, read back the calls that reached the
 // engine, give it canned results and point lists, fire its mask callback and
 // watch its Release calls.
-#include "callback/py_compat.h"
+#include "python_helpers/py_compat.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 
-#include "callback/py_ref.h"
+#include "python_helpers/py_ref.h"
 #include "tests/fixtures/recording_engine.h"
 
 namespace {

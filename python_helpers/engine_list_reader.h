@@ -7,7 +7,7 @@
 #include <climits>
 #include <type_traits>
 
-#include "callback/py_ref.h"
+#include "python_helpers/py_ref.h"
 
 // The size of list when it is a list (subclasses included) whose size fits
 // the engine's int count; -1 otherwise.
