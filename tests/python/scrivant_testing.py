@@ -99,7 +99,8 @@ def registry_file(values=None, key=DIAG_KEY):
 def run_fresh(code):
     """Runs dedented code in a new interpreter; returns (exit code, stdout, stderr)."""
     process = subprocess.Popen([sys.executable, "-c", textwrap.dedent(code)],
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               universal_newlines=True)
     output, errors = process.communicate()
     return process.returncode, output, errors
 
@@ -111,7 +112,7 @@ def run_fresh_bounded(code, bound=60):
     import signal
     process = subprocess.Popen([sys.executable, "-c", textwrap.dedent(code)],
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               preexec_fn=os.setsid)
+                               preexec_fn=os.setsid, universal_newlines=True)
 
     def kill():
         try:
@@ -207,7 +208,7 @@ def capture_stderr():
     sys.stderr.flush()
     captured = Captured()
     saved = os.dup(2)
-    with tempfile.TemporaryFile() as sink:
+    with tempfile.TemporaryFile("w+") as sink:
         os.dup2(sink.fileno(), 2)
         try:
             yield captured
