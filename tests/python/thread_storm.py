@@ -18,7 +18,8 @@ images and histogram holders too are made, used and deleted or dropped by
 any thread while others call with them.
 
 What is checked, besides the end of the child without a crash or a hang:
-- every result equals what the same call gives on one thread;
+- every result equals what the same call gives on one thread, or, for an
+  image or a holder that another thread deleted first, what a null one gives;
 - "exactly once": the engine numbers its updates 1, 2, 3, ... and may answer
   a burst of them with one notice carrying the latest number. So for each
   object, the numbers its callables receive, in the order they arrive, are
@@ -43,6 +44,7 @@ import Host
 import Scrivant
 import _Host
 import _Scrivant
+from scrivant_testing import E_POINTER
 
 THREADS = 8
 # How long the end of the run waits for a notice that must come.
@@ -174,8 +176,12 @@ class Storm(object):
             self.expect("MaskHitTest on an image being deleted", hit, self.hits[0])
 
     def use_holder(self, holder):
-        self.expect("DrawHistogramGraphByStructure with a holder being deleted",
-                    self.busy_view.DrawHistogramGraphByStructure(holder), 0)
+        # A delete clears the holder's pointer object, which then reads as
+        # null: a call that takes it after the delete answers E_POINTER, as
+        # for None. One that took it before draws a copy of the record.
+        result = self.busy_view.DrawHistogramGraphByStructure(holder)
+        if not (result == E_POINTER and int(holder.this) == 0):
+            self.expect("DrawHistogramGraphByStructure with a holder being deleted", result, 0)
         Host.FillHistogram(holder.m_pHisdist, self.pixels)
 
     # kind: (make, use, delete)
