@@ -12,7 +12,7 @@
 namespace {
 
 constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-// libpng's own limits on each dimension; larger images are left to it.
+// libpng's own limits on each dimension; it refuses larger images.
 constexpr std::uint32_t kMaxDimension = 1000000;
 // The most image data inflated in one piece (rows and their filter bytes).
 constexpr std::uint64_t kMaxInflated = std::uint64_t{1} << 31;
@@ -225,12 +225,13 @@ PngVerdict PngReader::ReadImageHeader(const unsigned char *chunk, std::size_t le
   m_bitDepth = chunk[8];
   m_colourType = chunk[9];
   const int compression = chunk[10], filter = chunk[11], interlace = chunk[12];
-  // Interlaced images, and everything libpng itself would refuse, go to it.
+  // A header that libpng refuses (after complaining of it) is damaged;
+  // interlaced images go to it.
   if (m_width == 0 || m_height == 0 || m_width > kMaxDimension || m_height > kMaxDimension ||
-      !ValidDepth(m_colourType, m_bitDepth) || compression != 0 || filter != 0 || interlace != 0) {
-    return PngVerdict::kNotTaken;
+      !ValidDepth(m_colourType, m_bitDepth) || compression != 0 || filter != 0 || interlace > 1) {
+    return PngVerdict::kDamaged;
   }
-  return PngVerdict::kRead;
+  return interlace == 0 ? PngVerdict::kRead : PngVerdict::kNotTaken;
 }
 
 // A palette is used by colour type 3 only; grey images ignore one, as libpng

@@ -7,12 +7,12 @@
 // libdeflate and unfiltered in place.
 //
 // Anything it does not take is left to GDI+ (kNotTaken); data that GDI+
-// refuses as well (cut short, a critical chunk whose CRC does not match,
-// image data too short for the rows or that does not inflate or unfilter) is
-// reported as kDamaged (by ReadHeader, before anything is made for the rows,
-// when the sizes show it), so that the caller can answer without GDI+, whose
-// libpng would print its complaint on standard error. Nothing here prints
-// anything.
+// refuses as well (cut short, a header that libpng refuses, a critical chunk
+// whose CRC does not match, image data too short for the rows or that does
+// not inflate or unfilter) is reported as kDamaged (by ReadHeader, before
+// anything is made for the rows, when the sizes show it), so that the caller
+// can answer without GDI+, whose libpng would print its complaint on standard
+// error. Nothing here prints anything.
 #pragma once
 
 #include <cstddef>

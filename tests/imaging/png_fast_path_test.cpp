@@ -328,6 +328,13 @@ TEST(PngFastPath, DamagedDataIsRefusedQuietly) {
     bytes[at] = static_cast<char>(bytes[at] ^ 1);
     return bytes;
   };
+  // The header's byte at (from the chunk's start) changed, its CRC kept true.
+  auto header = [&png](size_t at, char value) {
+    std::string bytes = png;
+    std::string body = png.substr(16, 13);
+    body[at] = value;
+    return bytes.replace(8, 25, Chunk("IHDR", body));
+  };
   const std::string withPalette = EncodePng(kPalette2);
   struct Case {
     const char *name;
@@ -337,6 +344,12 @@ TEST(PngFastPath, DamagedDataIsRefusedQuietly) {
       {"cut before the image data", png.substr(0, idat)},
       {"cut in the image data", png.substr(0, png.size() * 2 / 3)},
       {"header's CRC", flipped(png, 29)},
+      {"a zero height", header(7, 0)},
+      {"a width over libpng's limit", header(1, 0x10)},
+      {"a bit depth its colour type does not have", header(8, 4)},
+      {"an unknown colour type", header(9, 1)},
+      {"an unknown filter method", header(11, 64)},
+      {"an unknown interlace method", header(12, 2)},
       {"image data's CRC", flipped(png, png.find("IDAT", idat + 8) - 1)},
       {"palette's CRC", flipped(withPalette, withPalette.find("PLTE") + 10)},
       {"an unknown filter type", EncodePng(rgb, Encoding{0, false, 7})},
