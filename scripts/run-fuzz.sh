@@ -19,7 +19,7 @@ cmake --build "$tree" -j "${JOBS:-$(nproc)}"
 if [[ -d /dev/shm && -w /dev/shm ]]; then export TMPDIR=/dev/shm; fi
 
 failed=0
-for target in registry_text reg_command_line image_bytes mask_boundary; do
+for target in registry_text reg_command_line image_bytes png_rows mask_boundary; do
   corpus="$tree/corpus/$target"
   findings="$tree/findings/$target"
   mkdir -p "$corpus" "$findings"
@@ -30,13 +30,13 @@ for target in registry_text reg_command_line image_bytes mask_boundary; do
   # libgdiplus keeps or loses memory of its own on most damaged images (some
   # 300 KB for a damaged JPEG), so libFuzzer would scan for leaks after nearly
   # every input, and the process grows past the default limit of 2 GB within a
-  # minute (some GB by its end): this target's leaks are checked where its
+  # minute (some GB by its end): the image targets' leaks are checked where their
   # inputs are replayed in the sanitizer build, and only one allocation is
   # held to 2 GB. An
   # allocation too large to make gives null, as without the sanitizer:
   # libgdiplus asks for sizes that overflowed and copes with the null.
   environment=()
-  if [[ $target == image_bytes ]]; then
+  if [[ $target == image_bytes || $target == png_rows ]]; then
     options=(-detect_leaks=0 -rss_limit_mb=16384 -malloc_limit_mb=2048)
     environment=("ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}")
   fi
