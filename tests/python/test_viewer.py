@@ -1,13 +1,15 @@
 """The Tk viewer of examples/ with the real draw engine, in a virtual X
-display (xvfb-run): a JPEG shown and drawn on with the mouse, the keyboard,
+display (Xvfb): a JPEG shown and drawn on with the mouse, the keyboard,
 and starts that fail."""
 import json
 import os
 import shutil
 import signal
+import select
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -16,6 +18,8 @@ from scrivant_testing import foreign_environment
 HERE = os.path.dirname(os.path.abspath(__file__))
 VIEWER = os.path.join(HERE, os.pardir, os.pardir, "examples", "viewer.py")
 SCREEN = (1280, 800)
+SERVER_START_BOUND = 30  # seconds: generous bounds that only a hang reaches
+CHILD_BOUND = 100
 PIL_PYTHON = "/usr/bin/python3"  # Debian's, with Pillow: writes the image files
 MAKE_IMAGES = """
 import sys
@@ -32,21 +36,53 @@ WHITE = [255, 255, 255]
 
 
 def preload_prefix():
-    """What gives a child of xvfb-run the library that the sanitizer build
-    preloads: xvfb-run and its X server run without it."""
+    """What gives the viewer's interpreter the library that the sanitizer
+    build preloads: the X server runs without it."""
     preload = os.environ.get("LD_PRELOAD")
     return ["env", "LD_PRELOAD=" + preload] if preload else []
 
 
+def start_xvfb():
+    """An X server of our own on a display it picks itself (-displayfd), so
+    that runs side by side never race for a display number; (process, name)."""
+    reading, writing = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(writing), "-nolisten", "tcp",
+                               "-screen", "0", "%dx%dx24" % SCREEN],
+                              env=foreign_environment(), stderr=open(os.devnull, "w"))
+    os.close(writing)
+    number = b""
+    while not number.endswith(b"\n"):
+        if not select.select([reading], [], [], SERVER_START_BOUND)[0]:
+            server.kill()
+            raise AssertionError("Xvfb did not start within %d s" % SERVER_START_BOUND)
+        chunk = os.read(reading, 16)
+        if not chunk:
+            raise AssertionError("Xvfb did not start: it exited with %s" % server.wait())
+        number += chunk
+    os.close(reading)
+    return server, ":" + number.strip().decode("ascii")
+
+
 def under_xvfb(*arguments):
-    """Runs this file with the arguments in a virtual display; its last line of output, read as JSON."""
-    process = subprocess.Popen(
-        ["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24" % SCREEN] + preload_prefix() +
-        [sys.executable, os.path.abspath(__file__)] + list(arguments),
-        env=foreign_environment(), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    output, errors = process.communicate()
+    """Runs this file with the arguments in a virtual display; its last line of
+    output, read as JSON. A run past CHILD_BOUND is killed and fails."""
+    server, display = start_xvfb()
+    try:
+        process = subprocess.Popen(
+            preload_prefix() + [sys.executable, os.path.abspath(__file__)] + list(arguments),
+            env=dict(foreign_environment(), DISPLAY=display),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        timer = threading.Timer(CHILD_BOUND, process.kill)
+        timer.start()
+        try:
+            output, errors = process.communicate()
+        finally:
+            timer.cancel()
+    finally:
+        server.kill()
+        server.wait()
     if process.returncode != 0:
-        raise AssertionError(errors)
+        raise AssertionError("exit status %s\n%s" % (process.returncode, errors))
     return json.loads(output.splitlines()[-1])
 
 
