@@ -25,14 +25,23 @@
 
 #include "binding/arg_kind.h"
 #include "binding/results.h"
+#include "python_helpers/py_compat.h"
 
 namespace binding {
 
 // Raises the exception for an argument that `outcome` refused.
 void RaiseRefusal(Outcome outcome, const char *function, int parameter, const char *typeName);
 
-// PyErr_Occurred, read inline: the thread's pending exception type.
-inline bool ErrorPending() { return PyThreadState_GET()->curexc_type != nullptr; }
+// PyErr_Occurred, read inline under 2.7: the thread's pending exception
+// type. Python 3's thread state is the interpreter's own (3.12 moved the
+// field): there the call it is.
+inline bool ErrorPending() {
+#if SCRIVANT_PY3
+  return PyErr_Occurred() != nullptr;
+#else
+  return PyThreadState_GET()->curexc_type != nullptr;
+#endif
+}
 
 template <class Kind>
 constexpr int kParamsOf = std::tuple_size_v<decltype(std::declval<const Kind &>().Params())>;

@@ -15,8 +15,11 @@
 
 #if SCRIVANT_PY3
 
-// Module init: PyInit_<name> answers the module (or null with an error).
-#define PY_MODULE_INIT(name) PyMODINIT_FUNC PyInit_##name()
+// Module init: PyInit_<name> answers the module (or null with an error);
+// exported whatever the visibility of the rest (3.8's PyMODINIT_FUNC does
+// not say so).
+#define PY_MODULE_INIT(name) \
+  extern "C" __attribute__((visibility("default"))) PyObject *PyInit_##name()
 #define PY_MODULE_RETURN(module) return (module)
 // Creates the module (a new reference); an extension module creates one, so
 // one definition serves it.
