@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/draw_engine_object.h"
-#include "platform/types/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace drawengine {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/draw_engine_object.h"
 #include "engine/image_encoders.h"
 #include "engine/safe_save.h"
-#include "platform/types/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace drawengine {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/libraries/libloaderapi.h"
 #include "platform/registry/registry_key.h"
 #include "platform/registry/registry_location.h"
-#include "platform/types/guid_format.h"
+#include "platform/text/guid_format.h"
 
 namespace winplatform {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/debugoutput/debugapi.h"
-#include "platform/types/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "platform/eventtrace/registration_table.h"
 #include "platform/eventtrace/scrivant_etw_tracepoints.h"
-#include "platform/types/guid_format.h"
-#include "platform/types/utf8.h"
+#include "platform/text/guid_format.h"
+#include "platform/text/utf8.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "platform/files/fileapi.h"
 #include "platform/files/regular_file.h"
-#include "platform/types/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace {
 

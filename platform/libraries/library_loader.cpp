@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "platform/libraries/libloaderapi.h"
-#include "platform/types/text_compare.h"
-#include "platform/types/utf8.h"
+#include "platform/text/text_compare.h"
+#include "platform/text/utf8.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include "platform/registry/reg_command_line.h"
 
 #include "platform/registry/registry_tree.h"
-#include "platform/types/text_compare.h"
-#include "platform/types/utf8.h"
+#include "platform/text/text_compare.h"
+#include "platform/text/utf8.h"
 
 namespace winplatform {
 

@@ -6,7 +6,7 @@
 
 #include "platform/registry/reg_command_line.h"
 #include "platform/registry/reg_operations.h"
-#include "platform/types/utf8.h"
+#include "platform/text/utf8.h"
 
 int main(int argc, char **argv) {
   std::vector<std::wstring> arguments;

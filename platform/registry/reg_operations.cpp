@@ -14,9 +14,9 @@
 #include "platform/registry/registry_file.h"
 #include "platform/registry/registry_key.h"
 #include "platform/registry/registry_location.h"
-#include "platform/types/text_compare.h"
-#include "platform/types/utf16.h"
-#include "platform/types/utf8.h"
+#include "platform/text/text_compare.h"
+#include "platform/text/utf16.h"
+#include "platform/text/utf8.h"
 
 namespace winplatform {
 namespace {

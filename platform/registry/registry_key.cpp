@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/types/utf16.h"
+#include "platform/text/utf16.h"
 
 namespace winplatform {
 

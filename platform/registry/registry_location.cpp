@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "platform/types/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace winplatform {
 

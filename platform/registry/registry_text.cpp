@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/types/text_compare.h"
-#include "platform/types/utf8.h"
+#include "platform/text/text_compare.h"
+#include "platform/text/utf8.h"
 
 namespace winplatform {
 namespace {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "platform/types/text_compare.h"
+#include "platform/text/text_compare.h"
 
 namespace winplatform {
 

@@ -5,7 +5,7 @@
 #include "platform/registry/registry_handles.h"
 #include "platform/registry/registry_store.h"
 #include "platform/registry/registry_text.h"
-#include "platform/types/utf16.h"
+#include "platform/text/utf16.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/types/text_compare.h"
+#include "platform/text/text_compare.h"
 #include "platform/windows/window_table.h"
 
 namespace winplatform {

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "platform/libraries/libloaderapi.h"
-#include "platform/types/guid_format.h"
+#include "platform/text/guid_format.h"
 
 namespace {
 

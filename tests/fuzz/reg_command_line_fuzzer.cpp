@@ -19,7 +19,7 @@
 #include "platform/registry/reg_command_line.h"
 #include "platform/registry/reg_operations.h"
 #include "platform/registry/registry_file.h"
-#include "platform/types/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/registry/registry_text.h"
-#include "platform/types/utf16.h"
+#include "platform/text/utf16.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/com/objbase.h"
-#include "platform/types/guid_format.h"
+#include "platform/text/guid_format.h"
 #include "tests/fixtures/temporary_registry.h"
 #include "tests/platform/test_object.h"
 

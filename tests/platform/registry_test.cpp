@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/registry/winreg.h"
-#include "platform/types/utf16.h"
+#include "platform/text/utf16.h"
 #include "tests/fixtures/temporary_registry.h"
 
 namespace {

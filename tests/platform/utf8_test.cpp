@@ -1,7 +1,7 @@
 // UTF-8 and wide text: every length of sequence, the replacement of units
 // that are no characters, and the strict decoding that makes a registry file
 // with broken text read as malformed.
-#include "platform/types/utf8.h"
+#include "platform/text/utf8.h"
 
 #include <gtest/gtest.h>
 

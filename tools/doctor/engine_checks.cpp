@@ -15,8 +15,8 @@
 #include "platform/registry/registry_file.h"
 #include "platform/registry/registry_key.h"
 #include "platform/registry/registry_location.h"
-#include "platform/types/guid_format.h"
-#include "platform/types/utf8.h"
+#include "platform/text/guid_format.h"
+#include "platform/text/utf8.h"
 #include "tools/doctor/result_names.h"
 
 namespace doctor {

@@ -1,5 +1,5 @@
 // Writing and reading GUIDs in their braced registry form.
-#include "platform/types/guid_format.h"
+#include "platform/text/guid_format.h"
 
 #include <cstdio>
 #include <cwchar>

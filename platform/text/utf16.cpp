@@ -1,5 +1,5 @@
 // Converting wide text to and from UTF-16LE bytes.
-#include "platform/types/utf16.h"
+#include "platform/text/utf16.h"
 
 namespace winplatform {
 namespace {

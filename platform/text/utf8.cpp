@@ -1,5 +1,5 @@
 // Converting UTF-8 to and from wide text.
-#include "platform/types/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace winplatform {
 namespace {

@@ -1,5 +1,5 @@
 // Comparing names without regard to case.
-#include "platform/types/text_compare.h"
+#include "platform/text/text_compare.h"
 
 #include <cwctype>
 
