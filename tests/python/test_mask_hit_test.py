@@ -10,7 +10,7 @@ def mask_with(offset, value, width=4, height=3):
     """A one-byte-per-pixel mask whose only non-zero byte is at offset."""
     pixels = bytearray(width * height)
     pixels[offset] = value
-    return Host.ImageBuffer(width, height, 1, str(pixels))
+    return Host.ImageBuffer(width, height, 1, bytes(pixels))
 
 
 class MaskHitTestTest(ViewTestCase):
