@@ -43,16 +43,23 @@ BilinearFit::BilinearFit(int sourceWidth, int sourceHeight, int fitWidth, int fi
 }
 
 // Output pixel i's centre maps to (i + 1/2) * source / fitted - 1/2 in
-// source pixels, clamped to the image.
+// source pixels, clamped to the image. GDI+'s stretch works it out in 16.16
+// fixed point: the scale rounded to it, each centre's product rounded, and an
+// offset that makes the middle of the fitted span map exactly onto the middle
+// of the source. The weights are the 7 bits below the point; the taps are
+// these points, not the exact ones, or a pixel next to a transparent one can
+// take some of its neighbour that GDI+'s does not.
 std::vector<BilinearFit::Tap> BilinearFit::Taps(int source, int fitted) {
   std::vector<Tap> taps(static_cast<std::size_t>(fitted));
-  const double scale = static_cast<double>(source) / fitted;
+  constexpr std::int64_t kHalf = 1 << 15;
+  const std::int64_t step = std::llround(static_cast<double>(source) / fitted * (2 * kHalf));
+  const std::int64_t offset = source * kHalf - (step * fitted + 1) / 2;
   for (int i = 0; i < fitted; ++i) {
-    const double point = std::max(0.0, (i + 0.5) * scale - 0.5);
-    const int first = std::min(static_cast<int>(point), source - 1);
-    const int weight = static_cast<int>((point - first) * 128);
-    taps[static_cast<std::size_t>(i)] = {first, std::min(first + 1, source - 1),
-                                         std::min(weight, 128)};
+    const std::int64_t point = (step * (2 * i + 1) + 1) / 2 + offset - kHalf;
+    const std::int64_t clamped = std::max<std::int64_t>(point, 0);
+    const int first = static_cast<int>(std::min<std::int64_t>(clamped >> 16, source - 1));
+    const int weight = first == source - 1 ? 0 : static_cast<int>(clamped >> 9 & 0x7F);
+    taps[static_cast<std::size_t>(i)] = {first, std::min(first + 1, source - 1), weight};
   }
   return taps;
 }

@@ -230,6 +230,15 @@ std::string EncodePng(const Kind &kind, const Encoding &encoding = Encoding()) {
   return png + Chunk("IEND", "");
 }
 
+// A PNG of one IDAT chunk holding data, already compressed.
+std::string PlainPng(std::uint32_t width, std::uint32_t height, int depth, int colourType,
+                     const std::string &data) {
+  const std::string header = BigEndian(width, 4) + BigEndian(height, 4) +
+                             static_cast<char>(depth) + static_cast<char>(colourType) +
+                             std::string(3, '\0');
+  return "\x89PNG\r\n\x1a\n" + Chunk("IHDR", header) + Chunk("IDAT", data) + Chunk("IEND", "");
+}
+
 PngDecodeResult FastPath(const std::string &png, int maxWidth, int maxHeight) {
   return DecodePngForFit(png.data(), static_cast<int>(png.size()), maxWidth, maxHeight);
 }
@@ -315,6 +324,38 @@ TEST(PngFastPath, StretchedAsItIsDecodedWithinALevelOfGdiplus) {
           Pixels(*Fitted(Gdiplus(png), fit.maxWidth, fit.maxHeight));
       ASSERT_EQ(ours.size(), reference.size()) << kind.name;
       EXPECT_LE(MeanDifference(ours, reference), 1.0) << kind.name << ", " << fit.maxWidth;
+    }
+  }
+}
+
+// Where each output pixel's taps fall, and with what weights, shows in an
+// image transparent but for one line: GDI+'s stretch computes the points in
+// fixed point, and a tap off by the least step takes 1/128 of a neighbour,
+// which after unpremultiplying is a pixel of full colour in place of none.
+TEST(PngFastPath, StretchedTapsFallWhereGdiplusPutsThem) {
+  struct Case {
+    int source, fitted;  // lines
+  } cases[] = {{69, 9}, {66, 18}, {70, 22}, {7, 3}, {200, 45}};
+  for (const Case &c : cases) {
+    for (const bool across : {false, true}) {  // the line a row, or a column
+      const int width = across ? c.source : 2, height = across ? 2 : c.source;
+      const int maxWidth = across ? c.fitted : 1, maxHeight = across ? 1 : c.fitted;
+      for (int line = 0; line < c.source; ++line) {
+        std::string rows;
+        for (int y = 0; y < height; ++y) {
+          rows += '\0';
+          for (int x = 0; x < width; ++x) {
+            const bool opaque = (across ? x : y) == line;
+            rows += std::string(3, '\xC0') + (opaque ? '\xFF' : '\0');
+          }
+        }
+        const std::string png = PlainPng(width, height, 8, kRgbAlpha, Compress(rows));
+        PngDecodeResult fast = FastPath(png, maxWidth, maxHeight);
+        ASSERT_EQ(fast.verdict, PngVerdict::kRead);
+        EXPECT_EQ(Pixels(*fast.bitmap), Pixels(*Fitted(Gdiplus(png), maxWidth, maxHeight)))
+            << c.source << " to " << c.fitted << (across ? " across" : " down") << ", line "
+            << line;
+      }
     }
   }
 }
@@ -424,11 +465,7 @@ TEST(PngFastPath, RowsTheImageDataCannotHoldAreRefusedFirst) {
   };
   const std::string data = Compress(std::string(1000, '\0'));
   for (const Case &c : cases) {
-    const std::string header = BigEndian(c.width, 4) + BigEndian(c.height, 4) +
-                               static_cast<char>(c.depth) + static_cast<char>(c.colourType) +
-                               std::string(3, '\0');
-    const std::string png = "\x89PNG\r\n\x1a\n" + Chunk("IHDR", header) + Chunk("IDAT", data) +
-                            Chunk("IEND", "");
+    const std::string png = PlainPng(c.width, c.height, c.depth, c.colourType, data);
     PngDecodeResult fast;
     BitmapPtr decoded;
     EXPECT_EQ(StandardErrorOf([&] {
