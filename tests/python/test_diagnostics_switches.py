@@ -24,7 +24,8 @@ LINES = ["[Scrivant] [Scrivant][Constructor]",
 
 def reg_add(*args):
     process = subprocess.Popen([REG_TOOL, "add", DIAG_KEY, "/v", "DumpMsg"] + list(args) + ["/f"],
-                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               universal_newlines=True)
     output = process.communicate()[0]
     return process.returncode, output
 
@@ -55,8 +56,8 @@ def construct_with_registry(path):
     environment = dict(os.environ, SCRIVANT_REGISTRY_FILE=path)
     process = subprocess.Popen(
         [sys.executable, "-c", "import Host, Scrivant\nHost.CoInitialize()\n"
-                               "view = Scrivant.Scrivant()\nprint 'constructed'"],
-        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
+                               "view = Scrivant.Scrivant()\nprint('constructed')"],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment, universal_newlines=True)
     watchdog = threading.Timer(60, process.kill)
     watchdog.start()
     try:
