@@ -16,6 +16,7 @@
 #include "python_helpers/py_ref.h"
 #include "graphs/histogram_dist.h"
 #include "host/host_image_buffer.h"
+#include "host/int_arrays.h"
 #include "python_helpers/engine_list_reader.h"
 #include "platform/com/objbase.h"
 
@@ -125,17 +126,20 @@ bool IntsOf(PyObject *sequence, const char *what, std::vector<int> *out) {
   return read;
 }
 
-// A new owning int * pointer object to a copy of the values.
+// A new owning int * pointer object to a copy of the values, carrying the
+// copy's lifetime.
 PyObject *NewIntArray(PyObject *values) {
   std::vector<int> ints;
   if (!IntsOf(values, "IntArray() needs a sequence of ints", &ints)) return nullptr;
-  int *copy = new (std::nothrow) int[ints.empty() ? 1 : ints.size()];
+  Lifetime *lifetime = nullptr;
+  int *copy = int_arrays::New(ints.size(), &lifetime);
   if (copy == nullptr) return PyErr_NoMemory();
   std::copy(ints.begin(), ints.end(), copy);
-  return ToPython(Owned<int>{copy});
+  PyObject *pointer = WrapPointer(copy, true, lifetime);
+  ReleaseLifetime(lifetime);
+  if (pointer == nullptr) int_arrays::Delete(copy);
+  return pointer;
 }
-
-void DeleteIntArray(int *values) { delete[] values; }
 
 // The record FillHistogram fills, which also tells whether the record is
 // still there once the pixels, whose values may run Python code, are read.
@@ -210,7 +214,7 @@ PyMethodDef g_functions[] = {
     BINDING_FUNCTION("ImageBuffer_swigregister", Call<Register<HostImageBuffer>, Object>),
     BINDING_FUNCTION("live_images", Call<HostImageBuffer::LiveImages>),
     BINDING_FUNCTION("new_IntArray", Call<NewIntArray, Object>),
-    BINDING_FUNCTION("delete_IntArray", Call<DeleteIntArray, Deleted<int>>),
+    BINDING_FUNCTION("delete_IntArray", Call<int_arrays::Delete, Deleted<int>>),
     BINDING_FUNCTION("IntArray_swigregister", Call<Register<int>, Object>),
     BINDING_FUNCTION("FillHistogram", Call<FillHistogram, FilledRecord, Object>),
     BINDING_END_OF_TABLE,

@@ -280,7 +280,7 @@ class DeletedObjectTest(unittest.TestCase):
         # whose address a newer object took. Run in a child, where a use of
         # freed memory can crash.
         code = """
-            import json, Host, Scrivant, _BindingProbe as probe, _RecordingEngine, _Scrivant
+            import json, Host, Scrivant, _BindingProbe as probe, _Host, _RecordingEngine, _Scrivant
             Host.CoInitialize()
             _RecordingEngine.register()
             seen = {}
@@ -296,14 +296,18 @@ class DeletedObjectTest(unittest.TestCase):
             held, foreign = holder.this, probe.another_pointer_object(holder.this)
             view = _Scrivant.new_Scrivant()
             other_view = probe.another_pointer_object(view)
+            levels = Host.IntArray([1] * 256)
+            other_levels = probe.another_pointer_object(levels.this)
             _Scrivant.delete_CHistogramDist(holder)
             _Scrivant.delete_Scrivant(view)
+            _Host.delete_IntArray(levels.this)
             pixels = [1, 2, 3, 4]
             seen["record"] = outcome(lambda: Host.FillHistogram(again, pixels))
             seen["holder"] = outcome(lambda: _Scrivant.CHistogramDist_AddRef(foreign))
             seen["view"] = outcome(lambda: _Scrivant.Scrivant_AllocateBuffer(other_view))
             seen["delete again"] = [_Scrivant.delete_CHistogramDist(foreign),
-                                    _Scrivant.delete_Scrivant(other_view)]
+                                    _Scrivant.delete_Scrivant(other_view),
+                                    _Host.delete_IntArray(other_levels)]
             # A newer holder often takes the freed addresses: our own pointer
             # objects of the old record still tell it apart.
             newer = Scrivant.CHistogramDist()
@@ -316,7 +320,7 @@ class DeletedObjectTest(unittest.TestCase):
         self.assertEqual(status, 0, errors)
         self.assertEqual(json.loads(output), {
             "record": "refused", "holder": "refused", "view": "refused",
-            "delete again": [None, None], "old record": "refused", "newer": [None, 2]})
+            "delete again": [None, None, None], "old record": "refused", "newer": [None, 2]})
 
 
 if __name__ == "__main__":
