@@ -146,7 +146,7 @@ def run_short_of_address_space(setup, call, after):
         try:
             %s
         except MemoryError:
-            print "MemoryError"
+            print("MemoryError")
         %s
     """ % (setup, call, after))
     return code, output.split(), errors

@@ -19,6 +19,8 @@ class ShrinkingInt(object):
         del self.points[:]
         return 5
 
+    __index__ = __int__  # what Python 3.10 and later call for an integer
+
 
 class IrregularLineTest(ViewTestCase):
     def test_points_and_flags_reach_the_engine(self):
@@ -112,7 +114,7 @@ class TransformMaskPointsTest(ViewTestCase):
         code, words, errors = run_short_of_address_space(
             'engine.set_pass_counts("TransformMaskPoints", 0xFFFFFFFF, 0)',
             "view.TransformMaskPoints([(1, 2, 3)], 1.0, 10, 10, 0, 0)",
-            "print view.AddIrregularLineBGImgShift()")
+            "print(view.AddIrregularLineBGImgShift())")
         self.assertEqual((code, words), (0, ["MemoryError", "0"]), errors)
 
 

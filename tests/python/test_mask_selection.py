@@ -104,8 +104,8 @@ class SelectionMaskTest(ViewTestCase):
             'mask = Host.ImageBuffer(4, 3, 1); '
             'engine.set_pass_counts("UpdateSelectionMask", 0xFFFFFFFF, 0)',
             "view.UpdateSelectionMask(mask, 1.0, (0, 0, 4, 3), (0, 0, 4, 3, 1.0), 0, 0, 4, 3)",
-            "print view.UpdateSelectionMask(mask, 1.0, (0, 0, 4, 3), (0, 0, 4, 3, 1.0), "
-            "0, 0, 4, 0); print len(engine.take_calls())")
+            "print(view.UpdateSelectionMask(mask, 1.0, (0, 0, 4, 3), (0, 0, 4, 3, 1.0), "
+            "0, 0, 4, 0)); print(len(engine.take_calls()))")
         self.assertEqual((code, words), (0, ["MemoryError", "None", "1"]), errors)
 
 
@@ -135,7 +135,7 @@ class NoticeTest(ViewTestCase):
             ("MASK_UPDATE_COMPLETE", u"0x1f"),
         ])
         for args, thread in self.received:
-            self.assertEqual(map(type, args), [str, unicode])
+            self.assertEqual([type(arg) for arg in args], [str, type(u"")])
             self.assertNotEqual(thread, main)
 
     def test_a_new_callable_replaces_the_old(self):
