@@ -50,7 +50,7 @@ class DoctorTest(unittest.TestCase):
             import Host, Scrivant
             if %r:
                 Host.CoInitialize()
-            print Scrivant.Scrivant().AllocateBuffer()
+            print(Scrivant.Scrivant().AllocateBuffer())
             """ % apartment)
         self.assertEqual(code, 0, errors)
         return int(output)
@@ -58,7 +58,7 @@ class DoctorTest(unittest.TestCase):
     def doctor(self, registry):
         environment = dict(os.environ, SCRIVANT_REGISTRY_FILE=registry)
         process = subprocess.Popen([DOCTOR], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   env=environment)
+                                   env=environment, universal_newlines=True)
         output, errors = process.communicate()
         self.assertEqual(errors, "")
         return process.returncode, output
@@ -123,7 +123,7 @@ class DoctorTest(unittest.TestCase):
 
     def test_command_line(self):
         process = subprocess.Popen([DOCTOR, "--bogus"], stdout=subprocess.PIPE,
-                                   stderr=subprocess.PIPE)
+                                   stderr=subprocess.PIPE, universal_newlines=True)
         output, errors = process.communicate()
         self.assertEqual((process.returncode, output), (2, ""))
         self.assertIn("usage: scrivant-doctor", errors)
