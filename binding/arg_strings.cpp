@@ -46,13 +46,16 @@ Outcome CharPtr::Load(PyObject *object) {
   return ConvertTextPointer(object, &m_text) ? Outcome::kAccepted : Outcome::kRefused;
 }
 
+bool StringWithLength::Check(PyObject *object) {
+  char *unused = nullptr;
+  return PyCompat_IsByteText(object) || ConvertTextPointer(object, &unused);
+}
+
 Outcome StringWithLength::Load(PyObject *object) {
   std::size_t length = 0;
   Py_ssize_t size = 0;
-  if (PyCompat_TextBytes(object, &m_text, &size)) {
+  if (PyCompat_ByteTextBytes(object, &m_text, &size)) {
     length = static_cast<std::size_t>(size);
-  } else if (PyCompat_IsText(object)) {
-    return Outcome::kRefused;
   } else if (!ConvertTextPointer(object, &m_text)) {
     return Outcome::kRefused;
   } else if (m_text == nullptr) {
@@ -70,7 +73,7 @@ Outcome StringWithLength::Load(PyObject *object) {
 
 Outcome PrivateStringWithLength::Load(PyObject *object) {
 #if SCRIVANT_PY3
-  if (!PyCompat_IsText(object) && PyObject_CheckBuffer(object)) return LoadBuffer(object);
+  if (!PyCompat_IsByteText(object) && PyObject_CheckBuffer(object)) return LoadBuffer(object);
 #endif
   const Outcome outcome = StringWithLength::Load(object);
   if (outcome != Outcome::kAccepted || m_text == nullptr) return outcome;
@@ -108,7 +111,9 @@ struct ContiguousView {
 }  // namespace
 
 bool PrivateStringWithLength::Check(PyObject *object) {
-  if (PyCompat_IsText(object) || !PyObject_CheckBuffer(object)) return CharPtr::Check(object);
+  if (PyCompat_IsByteText(object) || !PyObject_CheckBuffer(object)) {
+    return StringWithLength::Check(object);
+  }
   return ContiguousView(object).taken;
 }
 

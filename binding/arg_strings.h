@@ -31,12 +31,12 @@ struct CharPtr {
 
 // As CharPtr, supplying the text and its length: a str's size in bytes
 // (embedded zero bytes count), a pointer object's zero-terminated length,
-// and -1 for null.
+// and -1 for null. Under Python 3 the text is bytes, never a str.
 struct StringWithLength {
   static constexpr const char *kTypeName = "char *";
   static constexpr const char *kPrototype = "char *,int";
   static constexpr int kArgs = 1;
-  static bool Check(PyObject *object) { return CharPtr::Check(object); }
+  static bool Check(PyObject *object);
   Outcome Load(PyObject *object);
   std::tuple<char *, int> Params() const { return {m_text, m_length}; }
 

@@ -117,6 +117,18 @@ inline bool PyCompat_IsByteText(PyObject *object) {
   return PyString_Check(object);
 #endif
 }
+// The bytes of a byte string, its own (pixel data and other texts with a
+// length: Python 3's str is refused there as 2.7 refuses unicode).
+inline bool PyCompat_ByteTextBytes(PyObject *object, char **text, Py_ssize_t *size) {
+#if SCRIVANT_PY3
+  if (!PyBytes_Check(object)) return false;
+  *text = PyBytes_AS_STRING(object);
+  *size = PyBytes_GET_SIZE(object);
+  return true;
+#else
+  return PyCompat_TextBytes(object, text, size);
+#endif
+}
 inline PyObject *PyCompat_DecodeByteText(PyObject *object) {
 #if SCRIVANT_PY3
   return PyUnicode_FromEncodedObject(object, nullptr, nullptr);

@@ -89,7 +89,7 @@ class OutsideApartmentTest(EngineTestCase):
         def work():
             view = Scrivant.Scrivant()
             results.extend([view.AllocateBuffer(), view.ReleaseBuffer(),
-                            view.InitBuffer("abcd", 1, 1), view.Uninitialize()])
+                            view.InitBuffer(b"abcd", 1, 1), view.Uninitialize()])
 
         worker = threading.Thread(target=work)
         worker.start()

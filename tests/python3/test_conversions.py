@@ -36,7 +36,7 @@ class PixelDataTest(ViewTestCase):
 
     def test_what_is_no_contiguous_buffer_fits_no_form(self):
         strided = memoryview(PIXELS * 2)[::2]
-        for data in [strided, 3.0, [1, 2, 3, 4]]:
+        for data in [strided, 3.0, [1, 2, 3, 4], PIXELS.decode("latin-1")]:
             with self.subTest(data=data):
                 with self.assertRaises(NotImplementedError) as raised:
                     self.checked(self.view.InitBuffer, data, 1, 1)
@@ -49,15 +49,16 @@ class TextTest(unittest.TestCase):
         for text, seen in [("h\u00e9", "h\u00e9"), (b"plain", "plain"), (None, None)]:
             with self.subTest(text=text):
                 self.assertEqual(probe.echo_char(text), seen)
-        self.assertEqual(probe.echo_string_with_length("\u00e9\x00"), (b"\xc3\xa9\x00", 3))
         self.assertEqual(probe.echo_string_with_length(b"a\x00b"), (b"a\x00b", 3))
 
-    def test_text_without_utf8_form_is_refused(self):
-        for call in [probe.echo_char, probe.echo_string_with_length]:
+    def test_text_without_utf8_form_and_str_with_a_length_are_refused(self):
+        # A text with a length is bytes (pixel data), as 2.7 refuses unicode.
+        for call, text in [(probe.echo_char, "\udc80"), (probe.echo_string_with_length, "ab")]:
             with self.subTest(call=call):
                 with self.assertRaises(TypeError) as raised:
-                    call("\udc80")
-                self.assertIn("of type 'char *'", str(raised.exception))
+                    call(text)
+                self.assertEqual(str(raised.exception),
+                                 "in method '%s', argument 1 of type 'char *'" % call.__name__)
 
     def test_wide_text_takes_str_only(self):
         self.assertEqual(probe.echo_wide("wide \u20ac"), "wide \u20ac")
