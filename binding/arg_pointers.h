@@ -43,7 +43,6 @@
 
 #include "binding/arg_kind.h"
 #include "binding/pointer_conversion.h"
-#include "binding/pointer_object.h"
 #include "binding/record_of.h"
 #include "python_helpers/py_ref.h"
 #include "lifetime/lifetime.h"
@@ -55,7 +54,10 @@ template <class T, bool kDisown = false>
 struct Ptr {
   static constexpr const char *kTypeName = Wrapped<T>::kType.str;
   static constexpr int kArgs = 1;
-  Ptr() = default;
+  // Provided, so that the wrapper's tuple of kinds sets only the members
+  // below that have initialisers; the others are set by Load before
+  // anything reads them.
+  Ptr() {}
   Ptr(const Ptr &) = delete;
   Ptr &operator=(const Ptr &) = delete;
   [[gnu::always_inline]] ~Ptr() {
@@ -64,17 +66,17 @@ struct Ptr {
     }
   }
   static bool Check(PyObject *object) {
-    return OurPointerOfType(object) != nullptr ||
-           CarriedOurPointer(object, RecordOf<T>()) != nullptr ||
-           CanConvertPointer(object, RecordOf<T>());
+    PyRef holder;
+    return MatchPointer(object, RecordOf<T>(), &holder, false,
+                        [](PointerObject *, void *, Lifetime *) { return true; });
   }
   [[gnu::always_inline]] Outcome Load(PyObject *object) {
-    if (PointerObject *pointer = OurPointerOfType(object)) [[likely]] {
-      // The argument tuple holds the pointer object for the whole call.
-      return Matched(pointer, pointer->ptr,
-                     reinterpret_cast<RuntimePointerObject *>(pointer)->lifetime);
-    }
-    return LoadOther(object);
+    // The argument tuple holds a pointer object given as it is; m_holder
+    // holds one found otherwise (later arguments may run Python code that
+    // drops a proxy's "this").
+    return MatchPointer(object, RecordOf<T>(), &m_holder, Outcome::kRefused,
+                        [this](PointerObject *source, void *address, Lifetime *lifetime)
+                            [[gnu::always_inline]] { return Take(source, address, lifetime); });
   }
   [[gnu::always_inline]] Outcome BeforeCall() {
     return StillMatches() ? Outcome::kAccepted : Outcome::kRefused;
@@ -82,8 +84,9 @@ struct Ptr {
   // Whether the matched pointer object still names the object it named,
   // and that object is still there (which a counted call makes sure of).
   [[gnu::always_inline]] bool StillMatches() const {
-    return m_source == nullptr || (m_source->ptr == m_sourceAddress &&
-                                   (m_counted != nullptr || Alive(m_source, m_sourceAddress)));
+    return m_source == nullptr ||
+           (m_source->ptr == m_sourceAddress &&
+            (m_counted != nullptr || Alive(m_lifetime, m_sourceAddress)));
   }
   std::tuple<T *> Params() const { return {m_pointer}; }
 
@@ -93,23 +96,11 @@ struct Ptr {
   T *m_pointer = nullptr;
 
  private:
-  // The common case, decided inline: one of our own pointer objects, given
-  // as it is, whose record is the expected one (what ConvertPointer finds
-  // first for it).
-  static PointerObject *OurPointerOfType(PyObject *object) {
-    if (!IsOurPointerObject(object)) return nullptr;
-    PointerObject *pointer = AsPointerObject(object);
-    TypeRecord *expected = RecordOf<T>();
-    return expected != nullptr && pointer->ty == expected ? pointer : nullptr;
-  }
-
-  // Whether the object that source names at address is still there (a null
-  // address names none).
-  [[gnu::always_inline]] static bool Alive(PointerObject *source, void *address) {
+  // Whether the object at address, whose carried lifetime is given (null when
+  // none is known), is still there; a null address names none.
+  [[gnu::always_inline]] static bool Alive(const Lifetime *lifetime, void *address) {
     if (address == nullptr) return true;
-    if (const Lifetime *lifetime = CarriedLifetime(reinterpret_cast<PyObject *>(source))) {
-      return lifetime->alive.load(std::memory_order_acquire);
-    }
+    if (lifetime != nullptr) return lifetime->alive.load(std::memory_order_acquire);
     if constexpr (kTracksLife<T>) {
       return TrackedLife<T>::IsLive(address);
     } else {
@@ -117,23 +108,18 @@ struct Ptr {
     }
   }
 
-  // Takes the object that source names (null for None), unless it is known
-  // to be gone or its delete waits for the calls running on it.
-  [[gnu::always_inline]] Outcome Matched(PointerObject *source, void *address) {
-    return Matched(source, address,
-                   source != nullptr ? CarriedLifetime(reinterpret_cast<PyObject *>(source))
-                                     : nullptr);
-  }
-  // As above, given the lifetime that source carries.
-  [[gnu::always_inline]] Outcome Matched(PointerObject *source, void *address,
-                                         Lifetime *lifetime) {
-    if (source != nullptr && address != nullptr && !Admit(source, address, lifetime))
-        [[unlikely]] {
+  // Takes the object that source names at address (null for None), given
+  // the lifetime source carries, unless the object is known to be gone or
+  // its delete waits for the calls running on it.
+  [[gnu::always_inline]] Outcome Take(PointerObject *source, void *address, Lifetime *lifetime) {
+    if (source != nullptr && address != nullptr && !Admit(address, lifetime)) [[unlikely]] {
       m_dead = true;
+      m_source = nullptr;  // a refused argument has none (Deleted takes it as None)
       return Outcome::kRefused;
     }
     if (kDisown && source != nullptr) source->own = 0;
     m_source = source;
+    m_lifetime = lifetime;
     m_sourceAddress = source != nullptr ? source->ptr : nullptr;
     m_pointer = address != nullptr ? Wrapped<T>::FromAddress(address) : nullptr;
     return Outcome::kAccepted;
@@ -141,8 +127,8 @@ struct Ptr {
 
   // An object that counts its calls itself (running_calls.h) has a lifetime
   // that counts none.
-  [[gnu::always_inline]] bool Admit(PointerObject *source, void *address, Lifetime *lifetime) {
-    if (lifetime == nullptr) return Alive(source, address);
+  [[gnu::always_inline]] bool Admit(void *address, Lifetime *lifetime) {
+    if (lifetime == nullptr) return Alive(nullptr, address);
     if (!AcceptsCalls(lifetime)) return false;
     if constexpr (!kCountsCalls<T>) {
       if (lifetime->deleteObject != nullptr) {
@@ -153,33 +139,24 @@ struct Ptr {
     return true;
   }
 
-  // Every other object, kept out of line so that the common case stays short.
-  [[gnu::noinline]] Outcome LoadOther(PyObject *object) {
-    if (PointerObject *carried = CarriedOurPointer(object, RecordOf<T>())) {
-      // Later arguments may run Python code that drops the proxy's "this".
-      m_carried = PyRef::Borrow(reinterpret_cast<PyObject *>(carried));
-      return Matched(carried, carried->ptr);
-    }
-    void *address = nullptr;
-    if (!ConvertPointer(object, RecordOf<T>(), &address, false, &m_carried)) {
-      return Outcome::kRefused;
-    }
-    return Matched(AsPointerObject(m_carried.get()), address);
-  }
-
  protected:
   // Whether the matched pointer object, which a kind that took a non-null
   // pointer has, still holds the address it matched with.
-  [[gnu::always_inline]] bool AddressUnchanged() const { return m_source->ptr == m_sourceAddress; }
+  [[gnu::always_inline]] bool AddressUnchanged() const {
+    return m_source->ptr == m_sourceAddress;
+  }
 
   // Set when the matched pointer object names an object that is gone.
   bool m_dead = false;
 
  private:
-  PointerObject *m_source = nullptr;  // the matched pointer object; null for None
-  Lifetime *m_counted = nullptr;      // the lifetime whose count this call entered
-  PyRef m_carried;                    // holds it when it came through "this"
-  void *m_sourceAddress = nullptr;    // the source's address when it matched
+  // Set by Load:
+  PointerObject *m_source;          // the matched pointer object; null for None
+  Lifetime *m_lifetime;             // that it carries; null when none is known
+  void *m_sourceAddress;            // the source's address when it matched
+  // Read by the destructor:
+  Lifetime *m_counted = nullptr;    // the lifetime whose count this call entered
+  PyRef m_holder;                   // holds the source when it is not the argument itself
 };
 
 // The object a method is called on: as Ptr, but a null object (None, or a
@@ -190,7 +167,7 @@ struct Ptr {
 template <class T>
 struct Self : Ptr<T> {
   static constexpr bool kIsObject = true;  // not a parameter of the method's prototype
-  Self() = default;
+  Self() {}
   Self(const Self &) = delete;
   Self &operator=(const Self &) = delete;
   [[gnu::always_inline]] ~Self() {
@@ -232,6 +209,7 @@ struct Self : Ptr<T> {
 // after it would leave the object undeleted and unreachable.
 template <class T>
 struct Deleted : Ptr<T, true> {
+  Deleted() {}
   // A pointer object whose object is gone deletes nothing.
   Outcome Load(PyObject *object) {
     const Outcome outcome = Ptr<T, true>::Load(object);

@@ -15,9 +15,11 @@ namespace {
 // Proxies may hold a proxy under "this"; far deeper nesting is a cycle.
 constexpr int kMaxThisDepth = 16;
 
-PyObject *ThisName() {
-  static PyObject *name = PyText_InternFromString("this");
-  return name;
+// Interned on first use; the interpreter lock serialises the callers.
+PyObject *g_thisName = nullptr;
+inline PyObject *ThisName() {
+  if (g_thisName == nullptr) [[unlikely]] g_thisName = PyText_InternFromString("this");
+  return g_thisName;
 }
 
 #if SCRIVANT_PY3
@@ -70,7 +72,7 @@ PyObject **PlainInstanceDict(PyObject *object) {
 // set. A proxy instance keeps it in its own dictionary: when its type reads
 // attributes the generic way and defines no "this" of its own, the
 // dictionary's entry is the attribute, found without the full lookup.
-PyObject *GetThis(PyObject *object) {
+[[gnu::always_inline]] inline PyObject *GetThis(PyObject *object) {
   PyObject **dict = PlainInstanceDict(object);
   if (dict != nullptr && *dict != nullptr) {
     if (PyObject *value = PyDict_GetItem(*dict, ThisName())) {
@@ -82,18 +84,20 @@ PyObject *GetThis(PyObject *object) {
 }
 #endif
 
-// The pointer object that `object`, not one itself, carries under "this",
-// perhaps through further objects that carry it (a new reference), or null;
-// errors of the lookup are cleared.
-PyRef FindCarriedPointerObject(PyObject *object) {
-  if (ThisName() == nullptr) return PyRef();
-  PyRef current(GetThis(object));
+// Sets `holder` to the first pointer object along the chain of "this" that
+// starts at `current`, the attribute "this" of an object that is not a
+// pointer object itself (a new reference, or null with an error set); false
+// when there is none. Errors of the lookup are cleared.
+bool FindCarriedPointerObject(PyRef current, PyRef *holder) {
   for (int depth = 0; current && depth < kMaxThisDepth; ++depth) {
-    if (IsPointerObject(current.get())) return current;
+    if (IsPointerObject(current.get())) {
+      *holder = std::move(current);
+      return true;
+    }
     current.reset(GetThis(current.get()));
   }
   PyErr_Clear();
-  return PyRef();
+  return false;
 }
 
 // The address as the expected type, walking from the pointer object `found`
@@ -124,47 +128,73 @@ PointerObject *MatchType(PyObject *found, TypeRecord *expected, void **address) 
   return nullptr;
 }
 
-}  // namespace
-
-PointerObject *CarriedOurPointer(PyObject *object, TypeRecord *expected) {
-  // A pointer object stands for itself, whatever it holds; none has a type
-  // made in Python.
-  if (expected == nullptr ||
-      (!PyType_HasFeature(Py_TYPE(object), Py_TPFLAGS_HEAPTYPE) && IsPointerObject(object))) {
-    return nullptr;
-  }
-#if SCRIVANT_PY3
-  return nullptr;  // ConvertPointer takes the general way
-#else
-  PyObject *name = ThisName();
-  PyObject **dict = PlainInstanceDict(object);
-  if (dict == nullptr || *dict == nullptr || name == nullptr) return nullptr;
-  PyObject *value = PyDict_GetItem(*dict, name);
-  if (value == nullptr || !IsOurPointerObject(value)) return nullptr;
-  PointerObject *pointer = AsPointerObject(value);
-  return pointer->ty == expected ? pointer : nullptr;
-#endif
+// Matches from the pointer object that `holder` holds, along its chain;
+// `holder` then holds the one that matched.
+bool MatchHeld(TypeRecord *expected, PointerMatch *match, PyRef *holder) {
+  PyObject *found = holder->get();
+  void *address = nullptr;
+  PointerObject *pointer = MatchType(found, expected, &address);
+  if (pointer == nullptr) return false;
+  PyObject *source = reinterpret_cast<PyObject *>(pointer);
+  // The new reference is taken before the one to the chain's head goes.
+  if (source != found) *holder = PyRef::Borrow(source);
+  match->source = pointer;
+  match->address = address;
+  match->lifetime = CarriedLifetime(source);
+  return true;
 }
 
-bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address, bool disown,
-                    PyRef *matched) {
+// An object that carries a pointer object under "this". The common case, a
+// proxy whose "this" is one of our pointer objects of the record, is taken
+// at once; any other goes on from the "this" it found.
+bool MatchCarried(PyObject *object, TypeRecord *expected, PointerMatch *match, PyRef *holder) {
+  if (ThisName() == nullptr) return false;
+  PyObject *self = GetThis(object);
+  if (self != nullptr && IsOurPointerObject(self)) [[likely]] {
+    holder->reset(self);
+    RuntimePointerObject *pointer = reinterpret_cast<RuntimePointerObject *>(self);
+    if (pointer->shared.ty == expected) [[likely]] {
+      *match = PointerMatch{&pointer->shared, pointer->shared.ptr, pointer->lifetime};
+      return true;
+    }
+    return MatchHeld(expected, match, holder);
+  }
+  return FindCarriedPointerObject(PyRef(self), holder) && MatchHeld(expected, match, holder);
+}
+
+}  // namespace
+
+bool MatchOurPointerChain(PyObject *object, TypeRecord *expected, PointerMatch *match,
+                          PyRef *holder) {
+  if (expected == nullptr) return false;
+  *holder = PyRef::Borrow(object);
+  return MatchHeld(expected, match, holder);
+}
+
+bool MatchOtherPointer(PyObject *object, TypeRecord *expected, PointerMatch *match,
+                       PyRef *holder) {
   if (object == Py_None) {
-    *address = nullptr;
-    if (matched != nullptr) matched->reset();
+    *match = PointerMatch{nullptr, nullptr, nullptr};
+    holder->reset();
     return true;
   }
   if (expected == nullptr) return false;
-  PyRef found = IsPointerObject(object) ? PyRef::Borrow(object) : FindCarriedPointerObject(object);
-  if (!found) return false;
-  PointerObject *pointer = MatchType(found.get(), expected, address);
-  if (pointer == nullptr) return false;
-  if (disown) pointer->own = 0;
-  if (matched != nullptr) {
-    // The reference that kept the first pointer object serves when it matched.
-    PyObject *match = reinterpret_cast<PyObject *>(pointer);
-    *matched = match == found.get() ? std::move(found) : PyRef::Borrow(match);
+  // A pointer object never has a type made in Python.
+  if (!PyType_HasFeature(Py_TYPE(object), Py_TPFLAGS_HEAPTYPE) &&
+      IsForeignPointerObject(object)) {
+    *holder = PyRef::Borrow(object);
+    return MatchHeld(expected, match, holder);
   }
-  return true;
+  return MatchCarried(object, expected, match, holder);
+}
+
+bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address) {
+  PyRef holder;
+  return MatchPointer(object, expected, &holder, false,
+                      [address](PointerObject *, void *matched, Lifetime *) {
+                        *address = matched;
+                        return true;
+                      });
 }
 
 }  // namespace binding

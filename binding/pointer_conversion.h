@@ -4,28 +4,55 @@
 // object is looked at through its attribute "this".
 #pragma once
 
+#include "binding/pointer_object.h"
 #include "binding/runtime_records.h"
+#include "lifetime/lifetime.h"
 #include "python_helpers/py_ref.h"
 
 namespace binding {
 
-// True with *address set when `object` converts; with `disown`, the own flag
-// of the pointer object that matched is cleared; with `matched`, it receives
-// a reference to that pointer object (empty for None). Never leaves a Python
-// error. An unknown expected type (null) admits None only.
-bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address, bool disown = false,
-                    PyRef *matched = nullptr);
+// What an argument converted to, as the out-of-line cases fill it in.
+struct PointerMatch {
+  PointerObject *source;  // the pointer object that matched; null for None
+  void *address;          // as the expected type
+  Lifetime *lifetime;     // that the source carries; null when none is known
+};
 
-// The common case of an object that carries a pointer object, decided
-// without a Python call: a proxy instance whose own dictionary holds, under
-// "this", one of our pointer objects of the expected record, which is what
-// ConvertPointer would match (a borrowed pointer); else null.
-PointerObject *CarriedOurPointer(PyObject *object, TypeRecord *expected);
+// The cases MatchPointer leaves, out of line; `holder` receives a reference
+// to the source (empty for None). Neither leaves a Python error.
+// One of our own pointer objects of another record: its chain and the cast
+// lists.
+bool MatchOurPointerChain(PyObject *object, TypeRecord *expected, PointerMatch *match,
+                          PyRef *holder);
+// Any object but our own pointer objects: None, other modules' pointer
+// objects, objects carrying a pointer object under "this".
+bool MatchOtherPointer(PyObject *object, TypeRecord *expected, PointerMatch *match,
+                       PyRef *holder);
 
-// Whether ConvertPointer would succeed; changes nothing.
-inline bool CanConvertPointer(PyObject *object, TypeRecord *expected) {
-  void *unused = nullptr;
-  return ConvertPointer(object, expected, &unused);
+// What `object` converts to as a pointer of the expected record: take's
+// answer, called with the pointer object that matched (null for None), the
+// address as the expected type and the lifetime the pointer object carries
+// (null when none is known); `refused` when it does not convert. An unknown
+// record (null) admits None only. The common case, one of our own pointer
+// objects of the record, is decided here; every other is looked at once,
+// out of line.
+template <class Result, class Take>
+[[gnu::always_inline]] inline Result MatchPointer(PyObject *object, TypeRecord *expected,
+                                                  PyRef *holder, Result refused, Take &&take) {
+  PointerMatch match;  // set by whichever out-of-line case matches
+  if (IsOurPointerObject(object)) [[likely]] {
+    RuntimePointerObject *pointer = reinterpret_cast<RuntimePointerObject *>(object);
+    if (pointer->shared.ty == expected && expected != nullptr) [[likely]] {
+      return take(&pointer->shared, pointer->shared.ptr, pointer->lifetime);
+    }
+    if (!MatchOurPointerChain(object, expected, &match, holder)) [[unlikely]] return refused;
+  } else if (!MatchOtherPointer(object, expected, &match, holder)) [[unlikely]] {
+    return refused;
+  }
+  return take(match.source, match.address, match.lifetime);
 }
+
+// True with *address set when `object` converts; changes nothing else.
+bool ConvertPointer(PyObject *object, TypeRecord *expected, void **address);
 
 }  // namespace binding

@@ -302,11 +302,8 @@ PyTypeObject *PointerObjectType() {
   return ready;
 }
 
-bool IsPointerObject(PyObject *object) {
-  // Our own type is known without a name comparison: every object of it
-  // was made after the type was readied.
+bool IsForeignPointerObject(PyObject *object) {
   PyTypeObject *type = Py_TYPE(object);
-  if (type == g_ourPointerObjectType) return true;
   // The last foreign type that passed the test below: a static type of an
   // extension module lives as long as the process, so its address stays its
   // own. The interpreter lock serialises the callers.

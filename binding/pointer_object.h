@@ -35,8 +35,13 @@ inline PointerObject *AsPointerObject(PyObject *object) {
   return reinterpret_cast<PointerObject *>(object);
 }
 
+// True for the pointer objects of any other module.
+bool IsForeignPointerObject(PyObject *object);
+
 // True for our pointer objects and for those of any other module.
-bool IsPointerObject(PyObject *object);
+inline bool IsPointerObject(PyObject *object) {
+  return IsOurPointerObject(object) || IsForeignPointerObject(object);
+}
 
 // A new pointer object (new reference), or null with a Python error set. It
 // holds a reference to `lifetime` when one is given.
