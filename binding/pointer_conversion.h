@@ -32,7 +32,8 @@ bool MatchOtherPointer(PyObject *object, TypeRecord *expected, PointerMatch *mat
 // What `object` converts to as a pointer of the expected record: take's
 // answer, called with the pointer object that matched (null for None), the
 // address as the expected type and the lifetime the pointer object carries
-// (null when none is known); `refused` when it does not convert. An unknown
+// (null when none is known); `refused` when it does not convert. `holder`
+// keeps the source alive when it may not be `object` itself. An unknown
 // record (null) admits None only. The common case, one of our own pointer
 // objects of the record, is decided here; every other is looked at once,
 // out of line.
