@@ -43,7 +43,7 @@ class Scrivant : public PyCallbackWnd {
   HRESULT DrawArrow(int tipX, int tipY, int angle, PyObject *colour);
   HRESULT HideAllPoints();
 
-  // Zigzag line (mask/zigzag_line.cpp).
+  // Zigzag line (lines/zigzag_line.cpp).
   HRESULT drawZigzagLine(int unusedFirst, int unusedSecond, PyObject *points);
 
   // Selection mask (mask/selection_mask.cpp): the list of (x, y, value) of
@@ -51,7 +51,7 @@ class Scrivant : public PyCallbackWnd {
   PyObject *UpdateSelectionMask(IImageBuffer *image, double zoom, PyObject *region, PyObject *roi,
                                 int viewX, int viewY, int width, int height, bool invert = false);
 
-  // Irregular line and mask points (mask/irregular_line.cpp,
+  // Irregular line and mask points (lines/irregular_line.cpp,
   // mask/mask_points.cpp).
   HRESULT UpdateIrregularLine(PyObject *pLstLineMask, bool pointsOnly, double zoom);
   HRESULT SetIrregularLineStyle(bool dashed, PyObject *colour, bool closed);
