@@ -11,9 +11,10 @@ packages=(
   build-essential cmake pkg-config ninja-build  # ninja: one line a build step
   googletest libgtest-dev libgmock-dev
   liblttng-ust-dev lttng-tools babeltrace2  # the event-trace library and its tests
-  swig                                      # the call-cost benchmark's comparison
+  swig                                      # the Python 3 peer test, the call-cost benchmark
   libcairo2-dev fonts-dejavu-core           # the draw engine and its cursor labels
   xvfb xauth                                # the viewer's test (xvfb-run)
+  tk-dev                                    # Tkinter in a Python 2.7 built here (the viewer)
   libgdiplus                                # image loading (GDI+)
   libjpeg62-turbo-dev                       # image loading: JPEGs shrunk on load
   libdeflate-dev                            # image loading: PNGs of our own reader
