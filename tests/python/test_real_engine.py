@@ -121,7 +121,10 @@ class MaskTest(RealEngineCase):
                                          32, 32)
                 garbage = [[{} for _ in range(50)] for _ in range(20)]
                 gc.collect()
-            time.sleep(0.2)
+            for _ in range(6000):  # bounded only so that a lost notice ends the child
+                if seen:
+                    break
+                time.sleep(0.01)
             view.SetUpdateMaskCB(None)
             print len(seen) > 0
             """)
