@@ -31,6 +31,8 @@ namespace {
 
 // Set on every engine's notice thread for its whole life.
 thread_local bool t_onNoticeThread = false;
+// The engine whose notice thread this is.
+thread_local CDrawEngine *t_noticeEngine = nullptr;
 
 // The engines alive in the process, for the fork handlers.
 struct LiveEngines {
@@ -78,8 +80,16 @@ void CDrawEngine::ForkWatch::AfterForkInChild() {
   // The child's locks start afresh: their owners and waiters are in the parent.
   new (&Live().lock) std::mutex;
   // An engine whose last Release had left it to its notice thread has
-  // nobody left to delete it.
-  for (CDrawEngine *engine : orphans) delete engine;
+  // nobody left to delete it, unless the fork came from inside that engine's
+  // own notice: the callback goes on in the child, and its thread deletes
+  // the object once it returns.
+  for (CDrawEngine *engine : orphans) {
+    if (engine == t_noticeEngine) {
+      engine->m_deleteWhenNoticeThreadEnds = true;
+    } else {
+      delete engine;
+    }
+  }
 }
 
 bool CDrawEngine::MakeInertAfterFork() {
@@ -121,6 +131,7 @@ void CDrawEngine::PostMaskUpdate(std::unique_lock<std::mutex> &lock) {
 
 void CDrawEngine::NoticeLoop() {
   t_onNoticeThread = true;
+  t_noticeEngine = this;
   std::unique_lock<std::mutex> lock(m_lock);
   for (;;) {
     m_wake.wait(lock, [this] { return m_stop || m_deliveredSequence != m_lastSequence; });
@@ -141,8 +152,10 @@ void CDrawEngine::NoticeLoop() {
   const bool deleteEngine = m_deleteWhenNoticeThreadEnds;
   lock.unlock();
   if (deleteEngine) {
-    // The last Release came from a notice thread, this one or another's.
-    m_noticeThread.detach();
+    // The last Release came from a notice thread, this one or another's. In
+    // a child made by a fork inside the notice, the object no longer knows
+    // this thread.
+    if (m_noticeThread.joinable()) m_noticeThread.detach();
     delete this;
   }
 }

@@ -3,6 +3,8 @@
 // and calls from several threads at once.
 #include <dirent.h>
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -190,6 +192,39 @@ TEST_F(ThreadsTest, CallbackMayUnregisterAndReleaseFromTheNoticeThread) {
   // nothing is left to call it again.
   ASSERT_TRUE(Eventually(NoEngineObjectLeft)) << "the engine released in its notice stays";
   EXPECT_EQ(context.calls, 1);
+}
+
+// A callback that releases its engine's last reference and then forks: in
+// the child the object lives on under the callback, and goes once it returns.
+TEST_F(ThreadsTest, ForkInsideTheNoticeThatReleasedTheEngine) {
+  struct Context {
+    IDrawEngine *engine;
+    std::atomic<pid_t> child{0};
+  } context{CreateEngine()};
+  auto callback = [](void *raw, int) {
+    auto *c = static_cast<Context *>(raw);
+    c->engine->SetUpdateMaskCB(nullptr, nullptr);
+    c->engine->Release();  // the last reference
+    const pid_t pid = fork();
+    if (pid != 0) {
+      c->child = pid;
+      return 0;
+    }
+    if (NoEngineObjectLeft()) _exit(1);  // deleted under its own callback
+    // This thread ends once the callback returns; another one reports.
+    std::thread([] { _exit(Eventually(NoEngineObjectLeft) ? 0 : 2); }).detach();
+    return 0;
+  };
+  engine->Release();  // the fixture's: the library's objects are then the context's alone
+  engine = nullptr;
+  ASSERT_EQ(context.engine->SetUpdateMaskCB(callback, &context), S_OK);
+  Update(context.engine);
+  ASSERT_TRUE(Eventually([&] { return context.child.load() != 0; })) << "the notice never came";
+  int status = 0;
+  ASSERT_EQ(waitpid(context.child, &status, 0), context.child);
+  EXPECT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: deleted under the callback; 2: never deleted";
+  EXPECT_TRUE(Eventually(NoEngineObjectLeft));
 }
 
 TEST_F(ThreadsTest, SeveralThreadsDrawingAtOnceLeaveTheEngineConsistent) {
