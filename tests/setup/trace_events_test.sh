@@ -65,7 +65,12 @@ for _ in $(seq 600); do [[ -s $work/ended/program.pid ]] && break; sleep 0.1; do
 program=$(cat "$work/ended/program.pid")
 kill -TERM $script
 wait $script
-alive() { ps -p "$program" -o stat= | grep -qv Z; }  # a zombie has ended
+# Its state from /proc (no ps on a minimal system); a zombie has ended.
+alive() {
+  local state
+  state=$(sed -n 's/^[0-9]* (.*) \(.\) .*/\1/p' "/proc/$program/stat" 2>/dev/null)
+  [[ -n $state && $state != Z ]]
+}
 for _ in $(seq 600); do alive || break; sleep 0.1; done
 alive && { kill "$program"; fail "the program of a script ended by SIGTERM still runs"; }
 if [[ $daemon_before == no ]] && lttng --no-sessiond list >/dev/null 2>&1; then
