@@ -9,6 +9,9 @@
 
 set(PYTHON3 "$ENV{PYTHON3}" CACHE STRING "Python 3 interpreter to build the Python 3 modules for")
 set(SCRIVANT_PYTHON3_FOUND OFF)
+# Set again below when found: an interpreter gone since the last configure
+# leaves no name behind for scripts/run-demo.sh to run.
+unset(PYTHON3_EXECUTABLE CACHE)
 set(_py3_candidates "${PYTHON3}")
 if(NOT PYTHON3)
   set(_py3_candidates /usr/bin/python3)
