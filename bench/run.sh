@@ -11,9 +11,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 shift || true
 
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+  echo "bench: $build is not a configured build tree" >&2
+  exit 1
+fi
 python=$(sed -n 's/^PYTHON27_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
 if [[ -z "$python" ]]; then
-  echo "bench: $build is not a configured build tree" >&2
+  echo "bench: $build was configured without Python 2.7, which the benchmarks run under" >&2
   exit 1
 fi
 
