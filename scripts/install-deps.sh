@@ -13,7 +13,7 @@ packages=(
   liblttng-ust-dev lttng-tools babeltrace2  # the event-trace library and its tests
   swig                                      # the Python 3 peer test, the call-cost benchmark
   libcairo2-dev fonts-dejavu-core           # the draw engine and its cursor labels
-  xvfb xauth                                # the viewer's test (xvfb-run)
+  xvfb xauth                                # the viewer's test; xvfb-run for the viewer
   tk-dev                                    # Tkinter in a Python 2.7 built here (the viewer)
   libgdiplus                                # image loading (GDI+)
   libjpeg62-turbo-dev                       # image loading: JPEGs shrunk on load

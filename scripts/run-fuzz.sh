@@ -32,9 +32,8 @@ for target in registry_text reg_command_line image_bytes png_rows mask_boundary;
   # every input, and the process grows past the default limit of 2 GB within a
   # minute (some GB by its end): the image targets' leaks are checked where their
   # inputs are replayed in the sanitizer build, and only one allocation is
-  # held to 2 GB. An
-  # allocation too large to make gives null, as without the sanitizer:
-  # libgdiplus asks for sizes that overflowed and copes with the null.
+  # held to 2 GB. An allocation too large to make gives null, as without the
+  # sanitizer: libgdiplus asks for sizes that overflowed and copes with the null.
   environment=()
   if [[ $target == image_bytes || $target == png_rows ]]; then
     options=(-detect_leaks=0 -rss_limit_mb=16384 -malloc_limit_mb=2048)
