@@ -92,8 +92,14 @@ class TrackedLife {
   explicit TrackedLife(T *object, void (*deleteObject)(void *) = nullptr)
       : m_address(object), m_lifetime(NewLifetime(object, deleteObject)) {
     if (m_lifetime == nullptr) return;
-    std::lock_guard<std::mutex> lock(Mutex());
-    Table()[m_address] = m_lifetime;
+    try {
+      std::lock_guard<std::mutex> lock(Mutex());
+      Table()[m_address] = m_lifetime;
+    } catch (...) {
+      // The object is not made: its block would otherwise be left behind.
+      ReleaseLifetime(m_lifetime);
+      throw;
+    }
   }
   ~TrackedLife() {
     if (m_lifetime == nullptr) return;
