@@ -50,6 +50,14 @@ if(_py27_config)
   if(NOT EXISTS "${_py27_prefix}/include/python2.7/Python.h")
     set(_py27_missing "Python 2.7 at ${_py27_prefix} has no headers (Python.h).")
   endif()
+  # The shared library only: a static libpython cannot go into the modules.
+  # Searched on every configure, not kept in the cache, so that a new PYTHON2
+  # setting brings its own library.
+  find_library(_py27_library NAMES libpython2.7.so PATHS "${_py27_prefix}/lib" NO_DEFAULT_PATH
+    NO_CACHE)
+  if(NOT _py27_missing AND NOT _py27_library)
+    set(_py27_missing "Python 2.7 at ${_py27_prefix} has no shared libpython2.7.so.")
+  endif()
 endif()
 
 add_library(python27 INTERFACE)
@@ -70,10 +78,6 @@ set(SCRIVANT_PYTHON27_SKIPPED OFF CACHE INTERNAL "")
 
 set(PYTHON27_EXECUTABLE "${_py27_prefix}/bin/python2.7" CACHE INTERNAL "")
 set(PYTHON27_INCLUDE_DIR "${_py27_prefix}/include/python2.7" CACHE INTERNAL "")
-# Searched on every configure, not kept in the cache, so that a new PYTHON2
-# setting brings its own library.
-find_library(_py27_library NAMES python2.7 PATHS "${_py27_prefix}/lib" NO_DEFAULT_PATH NO_CACHE
-  REQUIRED)
 set(PYTHON27_LIBRARY "${_py27_library}" CACHE INTERNAL "")
 message(STATUS "Python 2.7: ${PYTHON27_EXECUTABLE}")
 

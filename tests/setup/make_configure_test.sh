@@ -3,7 +3,8 @@
 # a first configure without Python 2.7 says that it skips the 2.7 build and
 # goes on with Python 3, the next make configures again once a 2.7 is found,
 # PYTHON2 given on a configured tree configures it again with that setting
-# (a bad one is named and its build skipped, not ignored), and a tree made by
+# (a bad one, or a 2.7 without its shared library, is named and its build
+# skipped, not ignored), and a tree made by
 # another generator is configured afresh for the one wanted, keeping its
 # PYTHON2 setting.
 #   make_configure_test.sh REPO PYTHON27_EXECUTABLE
@@ -45,6 +46,20 @@ grep -q "Configuring" <<<"$output" && fail "configured again with nothing change
 output=$(configure PYTHON2=/nonexistent/bin) || fail "PYTHON2=/nonexistent/bin stopped the configure" "$output"
 grep -q "PYTHON2 is set to '/nonexistent/bin'" <<<"$output" || fail "no clear message" "$output"
 [[ -z "$(cached PYTHON27_EXECUTABLE)" ]] || fail "a PYTHON2 that is not there was used" "$output"
+
+# A 2.7 built without --enable-shared (a static libpython only): skipped, and
+# said why, not a failed configure.
+static=$work/static-2.7
+mkdir -p "$static/bin" "$static/include" "$static/lib"
+ln -s "$python" "$static/bin/python2.7"
+ln -s "$("$python_bin/python2.7-config" --prefix)/include/python2.7" "$static/include/python2.7"
+: >"$static/lib/libpython2.7.a"
+printf '#!/bin/sh\necho %s\n' "$static" >"$static/bin/python2.7-config"
+chmod +x "$static/bin/python2.7-config"
+output=$(configure PYTHON2="$static/bin") || fail "a static-only 2.7 stopped the configure" "$output"
+tr -s ' \n' ' ' <<<"$output" | grep -q "has no shared libpython2.7.so" ||
+  fail "no clear message for a 2.7 without its shared library" "$output"
+[[ -z "$(cached PYTHON27_EXECUTABLE)" ]] || fail "a 2.7 without its shared library was used" "$output"
 
 output=$(configure PYTHON2="$python_bin") || fail "PYTHON2=$python_bin did not configure" "$output"
 [[ "$(cached PYTHON2)" == "$python_bin" && "$(cached PYTHON27_EXECUTABLE)" == "$python" ]] ||
