@@ -8,6 +8,7 @@ run_fresh      -- code run by a new interpreter, for what only a whole
                   process shows (import order, start-up, interpreter end)
 run_fresh_bounded -- the same for code that might hang: killed past a
                   generous bound
+communicate_within -- a child's output, the child killed past a bound
 run_short_of_address_space -- a view's call in a new interpreter whose
                   address space is too small for what the engine claims
 claimed_length -- a str that claims another length, for sizes too large
@@ -105,6 +106,25 @@ def run_fresh(code):
     return process.returncode, output, errors
 
 
+def communicate_within(process, bound, kill=None):
+    """process.communicate(), but once bound seconds have passed the child is
+    ended by kill (process.kill when None). Returns (stdout, stderr, whether
+    the bound was reached)."""
+    reached = threading.Event()
+
+    def on_bound():
+        reached.set()
+        (kill or process.kill)()
+
+    timer = threading.Timer(bound, on_bound)
+    timer.start()
+    try:
+        output, errors = process.communicate()
+    finally:
+        timer.cancel()
+    return output, errors, reached.is_set()
+
+
 def run_fresh_bounded(code, bound=60):
     """run_fresh, but a child still running after bound seconds (hung) is
     killed with every process it forked, and its exit code is then -9. The
@@ -120,12 +140,7 @@ def run_fresh_bounded(code, bound=60):
         except OSError:  # it ended meanwhile
             pass
 
-    timer = threading.Timer(bound, kill)
-    timer.start()
-    try:
-        output, errors = process.communicate()
-    finally:
-        timer.cancel()
+    output, errors, _ = communicate_within(process, bound, kill)
     return process.returncode, output, errors
 
 

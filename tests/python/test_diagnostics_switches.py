@@ -6,11 +6,10 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 
 import Scrivant
-from scrivant_testing import EngineTestCase, capture_stderr, registry_file
+from scrivant_testing import EngineTestCase, capture_stderr, communicate_within, registry_file
 
 # The build tree keeps its programs in bin/ beside python/.
 REG_TOOL = os.path.join(os.path.dirname(os.path.abspath(Scrivant.__file__)), os.pardir, "bin",
@@ -58,12 +57,7 @@ def construct_with_registry(path):
         [sys.executable, "-c", "import Host, Scrivant\nHost.CoInitialize()\n"
                                "view = Scrivant.Scrivant()\nprint('constructed')"],
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment, universal_newlines=True)
-    watchdog = threading.Timer(60, process.kill)
-    watchdog.start()
-    try:
-        output, errors = process.communicate()
-    finally:
-        watchdog.cancel()
+    output, errors, _ = communicate_within(process, 60)
     return process.returncode, output, errors
 
 

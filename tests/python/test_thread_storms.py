@@ -14,10 +14,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
 
-from scrivant_testing import RealEngineTestCase
+from scrivant_testing import RealEngineTestCase, communicate_within
 
 DEFAULT_SEED = 20261223
 DEFAULT_ROUNDS = 2000
@@ -36,26 +35,15 @@ class ThreadStormTest(RealEngineTestCase):
         self.addCleanup(shutil.rmtree, folder, True)
         process = subprocess.Popen([sys.executable, STORM, str(seed), str(rounds), folder],
                                    cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        hung = threading.Event()
-
-        def stop():
-            hung.set()
-            process.kill()
-
-        watchdog = threading.Timer(HANG_SECONDS, stop)
-        watchdog.start()
-        try:
-            output, errors = process.communicate()
-        finally:
-            watchdog.cancel()
-        how = ("hung (killed after %d s)" % HANG_SECONDS if hung.is_set() else
+        output, errors, hung = communicate_within(process, HANG_SECONDS)
+        how = ("hung (killed after %d s)" % HANG_SECONDS if hung else
                "died by signal %d" % -process.returncode if process.returncode < 0 else
                "ended with code %d" % process.returncode)
         report = ("thread storm, seed %d, %d rounds (SCRIVANT_STORM_SEED=%d "
                   "SCRIVANT_STORM_ROUNDS=%d repeat it): the child %s\n--- its output:\n%s\n"
                   "--- the end of its standard error:\n%s" %
                   (seed, rounds, seed, rounds, how, output, errors[-6000:]))
-        self.assertFalse(hung.is_set() or process.returncode != 0, report)
+        self.assertFalse(hung or process.returncode != 0, report)
         self.assertIn(" 0 failures", output, report)
         sys.stderr.write(output)
 

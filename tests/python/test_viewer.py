@@ -9,11 +9,10 @@ import select
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
-from scrivant_testing import foreign_environment
+from scrivant_testing import communicate_within, foreign_environment
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 VIEWER = os.path.join(HERE, os.pardir, os.pardir, "examples", "viewer.py")
@@ -72,12 +71,7 @@ def under_xvfb(*arguments):
             preload_prefix() + [sys.executable, os.path.abspath(__file__)] + list(arguments),
             env=dict(foreign_environment(), DISPLAY=display),
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        timer = threading.Timer(CHILD_BOUND, process.kill)
-        timer.start()
-        try:
-            output, errors = process.communicate()
-        finally:
-            timer.cancel()
+        output, errors, _ = communicate_within(process, CHILD_BOUND)
     finally:
         server.kill()
         server.wait()
