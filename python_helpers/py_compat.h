@@ -38,13 +38,13 @@ inline PyObject *PY_CREATE_MODULE(const char *name, PyMethodDef *methods, const 
 
 // Python 3 has one integer type. What 2.7 reads as a short int (an int that
 // a C long holds, read without a check) is an int whose value fits a long.
+// The value of an int object is read without calling Python code and
+// without an error (a -1 is the value -1), so an exception pending before
+// the check stays as it was; anything else is no int.
 inline bool PyCompat_FitsLong(PyObject *number) {
+  if (!PyLong_Check(number)) return false;
   int overflow = 0;
-  const long value = PyLong_AsLongAndOverflow(number, &overflow);
-  if (value == -1 && PyErr_Occurred()) {
-    PyErr_Clear();
-    return false;
-  }
+  (void)PyLong_AsLongAndOverflow(number, &overflow);
   return overflow == 0;
 }
 #define PyInt_Check(object) (PyLong_Check(object) && PyCompat_FitsLong(object))

@@ -109,6 +109,26 @@ PyObject *AnotherPointerObject(PyObject *object) {
   return NewPointerObject(pointer->ptr, pointer->ty, false);
 }
 
+// (PyInt_Check, PyInt_CheckExact, whether the exception pending before
+// them is still the one pending after them) for the object, checked while an
+// exception is pending, as a caller on an error path checks.
+PyObject *IntChecksWhileErrorPending(PyObject *object) {
+  PyObject *pending = PyObject_CallFunctionObjArgs(PyExc_LookupError, nullptr);
+  if (pending == nullptr) return nullptr;
+  PyErr_SetObject(PyExc_LookupError, pending);
+  const bool isInt = PyInt_Check(object);
+  const bool isExactInt = PyInt_CheckExact(object);
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  const bool kept = value == pending;
+  Py_XDECREF(type);
+  Py_XDECREF(value);
+  Py_XDECREF(traceback);
+  Py_DECREF(pending);
+  return Py_BuildValue("(NNN)", PyBool_FromLong(isInt), PyBool_FromLong(isExactInt),
+                       PyBool_FromLong(kept));
+}
+
 int Answer(IImageBuffer *, int answer) { return answer; }
 void Nothing() {}
 char *StaticText() { return g_staticText; }
@@ -132,6 +152,7 @@ PyMethodDef g_functions[] = {
     BINDING_FUNCTION("read_image", Call<ReadImage, Ptr<IImageBuffer>>),
     BINDING_FUNCTION("same_image", Call<SameImage, Ptr<IImageBuffer>>),
     BINDING_FUNCTION("another_pointer_object", Call<AnotherPointerObject, Object>),
+    BINDING_FUNCTION("int_checks_while_error_pending", Call<IntChecksWhileErrorPending, Object>),
     BINDING_FUNCTION("end_ownership_at_zero", Call<Answer, OwnershipEndsAtZero, Int>),
     BINDING_FUNCTION("nothing", Call<Nothing>),
     BINDING_FUNCTION("static_text", Call<StaticText>),

@@ -78,3 +78,18 @@ class TextTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class IntegerCheckTest(unittest.TestCase):
+    def test_the_integer_checks_leave_a_pending_exception_as_it_was(self):
+        class Integer(int):
+            pass
+
+        # (object, an int that a C long holds, and of exactly int)
+        rows = [(-1, True, True), (0, True, True), (2 ** 63 - 1, True, True),
+                (-2 ** 63, True, True), (2 ** 63, False, False), (-2 ** 63 - 1, False, False),
+                (True, True, False), (Integer(-1), True, False), (Integer(2 ** 64), False, False),
+                ("-1", False, False), (-1.0, False, False)]
+        for value, fits, exact in rows:
+            with self.subTest(value=value):
+                self.assertEqual(probe.int_checks_while_error_pending(value), (fits, exact, True))
