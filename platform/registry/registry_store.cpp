@@ -115,10 +115,11 @@ LSTATUS UpdateRegistry(const std::function<LSTATUS(RegistryTree &)> &edit) {
   static std::mutex *updates = new std::mutex;
   std::lock_guard<std::mutex> inProcess(*updates);
   const std::string path = FileToWrite(RegistryFilePath());
-  // Without the right to make the lock file there is none to write the file
-  // either; an edit that changes nothing still succeeds, as before locking.
+  // A lock that cannot be taken (no right to make the lock file, no folder)
+  // means no write either, but only an edit that changes the file needs
+  // one: an edit that changes nothing is answered from the file as it reads
+  // now, as a reader would be.
   RegistryWriteLock lock(path);
-  if (lock.status() != ERROR_SUCCESS && lock.status() != ERROR_ACCESS_DENIED) return lock.status();
   RegistryTree tree;
   switch (LoadRegistryFile(path, &tree)) {
     case RegistryFileState::Malformed:

@@ -18,9 +18,12 @@ std::shared_ptr<const RegistryTree> ReadRegistry();
 // Read-modify-write of the whole file, under the file's write lock, so that
 // writers in every process take turns. edit returns ERROR_SUCCESS to keep
 // its changes; the file is written only when they change its text, and
-// created (not its folder) on the first write. A malformed file is left
-// alone: ERROR_BADDB; a folder or other file that is not a regular one:
-// ERROR_ACCESS_DENIED.
+// created (not its folder) on the first write. An edit that changes nothing
+// answers what edit returned even when the lock cannot be taken (a missing
+// folder, a folder without write permission); one that changes the file
+// then answers why the lock failed (ERROR_PATH_NOT_FOUND,
+// ERROR_ACCESS_DENIED, ...). A malformed file is left alone: ERROR_BADDB; a
+// folder or other file that is not a regular one: ERROR_ACCESS_DENIED.
 LSTATUS UpdateRegistry(const std::function<LSTATUS(RegistryTree &)> &edit);
 
 }  // namespace winplatform

@@ -247,6 +247,39 @@ TEST(Registry, MissingOrEmptyFileIsAnEmptyRegistryThatTheFirstWriteFills) {
       ERROR_PATH_NOT_FOUND);
 }
 
+// An edit that leaves the file as it is needs no write, so no lock either:
+// it answers as the file reads, where the lock file cannot be made. An edit
+// that would change the file is refused and the file stays as it was.
+TEST(Registry, AnEditThatChangesNothingNeedsNoLock) {
+  TemporaryRegistry registry;
+  registry.Write(kSample);
+  // A link where the lock file goes, which the lock never follows.
+  ASSERT_EQ(symlink("elsewhere", (registry.path() + ".lock").c_str()), 0);
+  HKEY key = nullptr;
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY));
+  const std::vector<BYTE> one = Dword(1), two = Dword(2);
+  EXPECT_EQ(RegDeleteValueW(key, L"Absent"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteTreeW(key, L"Absent"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegSetValueExW(key, L"dumpmsg", 0, REG_DWORD, one.data(), 4), ERROR_SUCCESS);
+  EXPECT_EQ(RegSetValueExW(key, L"DumpMsg", 0, REG_DWORD, two.data(), 4), ERROR_WRITE_FAULT);
+  EXPECT_EQ(RegDeleteValueW(key, L"DumpMsg"), ERROR_WRITE_FAULT);
+  RegCloseKey(key);
+  EXPECT_EQ(registry.Read(), kSample);
+
+  // Without the folder there is no file: the root opens, nothing is made.
+  setenv("SCRIVANT_REGISTRY_FILE", (registry.folder() + "/absent/registry.reg").c_str(), 1);
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, DWORD(REG_OPENED_EXISTING_KEY));
+  EXPECT_EQ(RegDeleteValueW(key, L"Absent"), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+}
+
 TEST(Registry, WritesReadBack) {
   TemporaryRegistry registry;
   registry.Write(kSample);
