@@ -83,6 +83,34 @@ bool WriteAll(int fd, const std::string &data) {
   return true;
 }
 
+// The longest name the folder at `folder` takes.
+size_t LongestNameIn(const std::string &folder) {
+  const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? static_cast<size_t>(longest) : NAME_MAX;
+}
+
+// The path of a file beside the one at path, named after it with `suffix`
+// added: path + suffix, or, where that name is longer than the folder takes,
+// a shorter one that is the same for each writer of the file, as it depends
+// on the file's name alone: the start of that name (cut before a UTF-8
+// sequence), "~", a hash of the whole name, and the suffix.
+std::string BesideFile(const std::string &path, const std::string &suffix) {
+  const size_t slash = path.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const std::string folder = path.substr(0, nameStart);  // with its slash
+  const std::string name = path.substr(nameStart);
+  const size_t longest = LongestNameIn(folder.empty() ? "." : folder);
+  if (name.size() + suffix.size() <= longest) return path + suffix;
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char byte : name) hash = (hash ^ byte) * 1099511628211ull;
+  char hashText[18];
+  std::snprintf(hashText, sizeof hashText, "~%016llx", static_cast<unsigned long long>(hash));
+  const size_t kept = longest > suffix.size() + 17 ? longest - suffix.size() - 17 : 0;
+  size_t cut = std::min(kept, name.size());
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return folder + name.substr(0, cut) + hashText + suffix;
+}
+
 // What stands at path instead of a regular file.
 RegistryFileState NotRegularState(const std::string &path) {
   struct stat info;
@@ -138,7 +166,7 @@ std::string FileToWrite(const std::string &path) {
 }
 
 LSTATUS SaveRegistryFile(const std::string &path, const RegistryTree &tree) {
-  std::string temporary = path + ".XXXXXX";
+  std::string temporary = BesideFile(path, ".XXXXXX");
   FileDescriptor file(::mkostemp(&temporary[0], O_CLOEXEC));
   if (file.get() < 0) return ErrorFromErrno(errno);
   struct stat existing;
@@ -176,7 +204,8 @@ bool IsStillNamed(int fd, const std::string &path) {
 
 }  // namespace
 
-RegistryWriteLock::RegistryWriteLock(const std::string &path) : lockPath_(path + ".lock") {
+RegistryWriteLock::RegistryWriteLock(const std::string &path)
+    : lockPath_(BesideFile(path, ".lock")) {
   for (;;) {
     fd_ = OpenRegularFile(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
     if (fd_ < 0 || !LockWholeFile(fd_)) break;

@@ -30,13 +30,16 @@ RegistryFileState LoadRegistryFile(const std::string &path, RegistryTree *tree);
 // it is no link (or a link past the kernel's limit of links followed).
 std::string FileToWrite(const std::string &path);
 
-// Writes the tree to a temporary file beside path and renames it over path,
+// Writes the tree to a temporary file beside path (path + ".XXXXXX", shortened
+// where that name is longer than the folder takes) and renames it over path,
 // so readers see the old file or the new one, never a part. The file keeps
 // its permissions; a new one gets rw-r--r--. ERROR_SUCCESS or the failure.
 LSTATUS SaveRegistryFile(const std::string &path, const RegistryTree &tree);
 
 // An exclusive lock of the registry file at path among the writers of every
-// process: a write lock on the lock file beside it (path + ".lock"), which
+// process: a write lock on the lock file beside it (path + ".lock"; where
+// that name is longer than the folder takes, a shorter one made from the
+// file's name alone, so every writer of the file locks the same one), which
 // is there while a writer holds or waits for it. Held for the holder's
 // lifetime; readers take none, the rename keeps what they read whole.
 class RegistryWriteLock {

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "platform/registry/registry_file.h"
 #include "platform/registry/winreg.h"
 #include "platform/text/utf16.h"
 #include "tests/fixtures/temporary_registry.h"
@@ -456,6 +459,49 @@ TEST(Registry, WritesThroughLinksToTheFileTheyName) {
       EXPECT_NE(text.find("\"DumpMsg\"=dword:00000001\n"), std::string::npos) << text;
     }
   }
+}
+
+// The names in a folder.
+std::set<std::string> NamesIn(const std::string &folder) {
+  std::set<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A file named as long as the folder takes is written: the temporary file
+// and the lock beside it take shorter names, the lock's the same however
+// the file is named, so that its writers still take turns.
+TEST(Registry, TheLongestNameIsWritten) {
+  TemporaryRegistry registry;
+  const std::string name = Repeat("\xC3\xA9", 127) + "g";  // 255 bytes, letters of two
+  const std::string path = registry.folder() + "/" + name;
+  setenv("SCRIVANT_REGISTRY_FILE", path.c_str(), 1);
+  HKEY key = nullptr;
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+      ERROR_SUCCESS);
+  const std::vector<BYTE> one = Dword(1);
+  EXPECT_EQ(RegSetValueExW(key, L"DumpMsg", 0, REG_DWORD, one.data(), 4), ERROR_SUCCESS);
+  RegCloseKey(key);
+  ExpectValue(ReadValue(HKEY_LOCAL_MACHINE, kKey, L"DumpMsg"), REG_DWORD, one);
+  EXPECT_EQ(NamesIn(registry.folder()), std::set<std::string>{name});
+
+  const std::string folderName = std::filesystem::path(registry.folder()).filename().string();
+  std::set<std::string> lockNames;
+  for (const std::string &spelling :
+       {path, registry.folder() + "/../" + folderName + "//" + name}) {
+    winplatform::RegistryWriteLock lock(spelling);
+    ASSERT_EQ(lock.status(), ERROR_SUCCESS);
+    std::set<std::string> names = NamesIn(registry.folder());
+    ASSERT_EQ(names.erase(name), 1u);
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_LE(names.begin()->size(), 255u);
+    EXPECT_EQ(names.begin()->find('~') % 2, 0u) << "a letter cut in two";
+    lockNames.insert(*names.begin());
+  }
+  EXPECT_EQ(lockNames.size(), 1u);
+  EXPECT_EQ(NamesIn(registry.folder()), std::set<std::string>{name});
 }
 
 // Only a regular file is read, and none of these is opened for long: a
