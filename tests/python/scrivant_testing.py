@@ -11,9 +11,10 @@ run_fresh_bounded -- the same for code that might hang: killed past a
 communicate_within -- a child's output, the child killed past a bound
 run_short_of_address_space -- a view's call in a new interpreter whose
                   address space is too small for what the engine claims
-claimed_length -- a str that claims another length, for sizes too large
-                  to allocate
+claimed_length -- a byte string that claims another length, for sizes too
+                  large to allocate
 help_faults    -- what help() would show badly for the functions of a proxy
+argument_spec  -- a function's parameters, as inspect reads them
 EngineTestCase -- a test case inside a COM apartment with the recording
                   engine registered for the process
 ViewTestCase   -- an EngineTestCase with a Scrivant object, self.view
@@ -167,6 +168,14 @@ def run_short_of_address_space(setup, call, after):
     return code, output.split(), errors
 
 
+def argument_spec(function):
+    """inspect's spec of function's parameters: (args, varargs, keywords or
+    varkw, defaults, ...), from getfullargspec where the interpreter has it."""
+    import inspect
+    read = getattr(inspect, "getfullargspec", None) or inspect.getargspec
+    return read(function)
+
+
 def help_faults(namespace):
     """The public functions and methods in namespace (a class or module dict)
     whose help lacks a docstring that starts with a summary line (followed
@@ -182,24 +191,25 @@ def help_faults(namespace):
         lines = (value.__doc__ or "").strip().splitlines()
         if not lines or not lines[0].strip() or (len(lines) > 1 and lines[1].strip()):
             faults.append("%s: no summary line" % name)
-        argspec = inspect.getargspec(value)
-        if argspec.varargs or argspec.keywords:
+        argspec = argument_spec(value)
+        if argspec.varargs or argspec[2]:
             faults.append("%s: parameters hidden" % name)
     return faults
 
 
-# Where a str object keeps its length: after its reference count and type.
+# Where a byte string keeps its length: after its reference count and type.
 _STR_SIZE_OFFSET = ctypes.sizeof(ctypes.c_ssize_t) + ctypes.sizeof(ctypes.c_void_p)
 
 
 @contextlib.contextmanager
 def claimed_length(length):
-    """Yields a new str that claims to hold length bytes, for the block only.
+    """Yields a new byte string that claims to hold length bytes, for the
+    block only.
 
     Its bytes past the real ones do not exist: only code that refuses the
     string, or reads nothing but its length, may be given it.
     """
-    text = "".join(["claimed", " length"])  # a new object, never shared
+    text = b"".join([b"claimed", b" length"])  # a new object, never shared
     size = ctypes.c_ssize_t.from_address(id(text) + _STR_SIZE_OFFSET)
     assert size.value == len(text)
     real, size.value = size.value, length

@@ -32,7 +32,7 @@ s = Scrivant.Scrivant()
 this = s.this
 other = _BindingProbe.another_pointer_object(this)
 holder = Scrivant.CHistogramDist()
-mask = Host.ImageBuffer(4, 3, 1, "\\x00\\xff\\xff\\x00" * 3)
+mask = Host.ImageBuffer(4, 3, 1, b"\\x00\\xff\\xff\\x00" * 3)
 seen = {}
 
 def names():
@@ -66,6 +66,8 @@ class Int(object):
         end()
         return 1
 
+    __index__ = __int__  # what Python 3.10 and later call for an integer
+
 class Float(object):
     def __float__(self):
         end()
@@ -93,6 +95,8 @@ class Nested(object):
     def __int__(self):
         seen["nested result"] = _Scrivant.Scrivant_DrawArrow(other, 1, 2, 3, (Int(), 0, 0, 0))
         return 1
+
+    __index__ = __int__
 """
 
 # After the call. Once the object is gone, other (a pointer object the delete
@@ -118,7 +122,7 @@ if "s" in globals():
     seen["own and address"] = [this.own(), int(this)]
     seen["delete again"] = _Scrivant.delete_Scrivant(s)
 seen["engine calls at the end"] = names()
-print json.dumps(seen)
+print(json.dumps(seen))
 """
 
 # (method, how Python code runs mid-call, way, set-up, call, result, the
@@ -275,7 +279,7 @@ class ImagesAndRecordsTest(unittest.TestCase):
             seen = {}
 
             def mask():
-                return Host.ImageBuffer(64, 64, 1, "\\xff" * 4096)
+                return Host.ImageBuffer(64, 64, 1, b"\\xff" * 4096)
 
             class Deletes(object):
                 def __init__(self, pointer):
@@ -285,6 +289,8 @@ class ImagesAndRecordsTest(unittest.TestCase):
                     _Host.delete_ImageBuffer(self.pointer)
                     seen.setdefault("images at the delete", []).append(Host.live_images())
                     return 0
+
+                __index__ = __int__
 
             def update(image, x):
                 return len(view.UpdateSelectionMask(image, 1.0, (x, 0, 64, 64),
@@ -308,11 +314,13 @@ class ImagesAndRecordsTest(unittest.TestCase):
                     globals().pop("holder", None)
                     return 0
 
+                __index__ = __int__
+
             try:
                 Host.FillHistogram(record, [DropsHolder(), 0, 0, 0] * 256)
             except TypeError as error:
                 seen["fill"] = str(error)
-            print json.dumps(seen)
+            print(json.dumps(seen))
             """
         status, output, errors = run_fresh(code)
         self.assertEqual(status, 0, errors)

@@ -8,6 +8,9 @@ import Host
 import Scrivant
 from scrivant_testing import E_FAIL, ViewTestCase, capture_stderr
 
+# 2.7's long, where a caller may still hand one; int under Python 3.
+long_int = type(2 ** 64)
+
 REGION = (0, 1, 4, 3)
 ROI = (1, 0, 2, 2, 0.5)
 
@@ -18,7 +21,7 @@ def selection_update(mask, *invert):
 
 # (method, arguments given the mask image, what it answers without an engine)
 WITHOUT_ENGINE = [
-    ("InitBuffer", lambda mask: ("abcd", 1, 1), E_FAIL),
+    ("InitBuffer", lambda mask: (b"abcd", 1, 1), E_FAIL),
     ("AllocateBuffer", lambda mask: (), E_FAIL),
     ("ReleaseBuffer", lambda mask: (), E_FAIL),
     ("SetRedEyeColorComponent", lambda mask: (2,), E_FAIL),
@@ -27,8 +30,8 @@ WITHOUT_ENGINE = [
     ("DrawRedEyeCursor", lambda mask: (1, -2, 3, True), E_FAIL),
     ("DrawBrushCursor", lambda mask: (1, 2, 3, 4, 5, -1, 0, 1, u"Brush \u00e9"), E_FAIL),
     ("DrawSpotRemovalCursor", lambda mask: (5, 6, 7, 0), E_FAIL),
-    ("DrawSpotRemovalEllipse", lambda mask: (1.5, 2.5, 3, 4L, (255, 1, 2, 3), 2, True, 0),
-     E_FAIL),
+    ("DrawSpotRemovalEllipse",
+     lambda mask: (1.5, 2.5, 3, long_int(4), (255, 1, 2, 3), 2, True, 0), E_FAIL),
     ("DrawArrow", lambda mask: (10, 20, -45, (1, 2, 3, 4)), E_FAIL),
     ("HideAllPoints", lambda mask: (), E_FAIL),
     ("DrawToneCurve", lambda mask: ([0] * 256, 1, 1), E_FAIL),

@@ -164,9 +164,9 @@ class HistogramTest(ViewTestCase):
             arguments = self.draw_record(**fields)
             self.assertEqual(arguments[3:], [256, peak], name)
         # The record's three channels reach the engine; fourthBins never does.
-        self.assertEqual(self.draw_record(red=range(256), green=[1] * 256, blue=[2] * 256,
+        self.assertEqual(self.draw_record(red=list(range(256)), green=[1] * 256, blue=[2] * 256,
                                           fourth=[3] * 256)[:3],
-                         [range(256), [1] * 256, [2] * 256])
+                         [list(range(256)), [1] * 256, [2] * 256])
 
     def test_by_structure_runs_without_the_lock_on_a_stable_record(self):
         holder = Scrivant.CHistogramDist()
@@ -208,7 +208,7 @@ class HistogramTest(ViewTestCase):
         red, green = Host.IntArray(range(256)), Host.IntArray([5] * 256)
         self.assertEqual(self.view.DrawHistogramGraphRGB(red, green, None, 256, 77), 0)
         self.assertEqual(self.calls(), [("DrawHistogramGraphRGB",
-                                         [range(256), [5] * 256, None, 256, 77])])
+                                         [list(range(256)), [5] * 256, None, 256, 77])])
         with self.assertRaises(TypeError) as refused:
             self.view.DrawHistogramGraphRGB(red, green, [1, 2], 256, 77)
         self.assertEqual(str(refused.exception),
@@ -238,7 +238,7 @@ class HistogramTest(ViewTestCase):
 
 def points_of(arguments):
     flat = arguments[0]
-    return zip(flat[0::2], flat[1::2])
+    return list(zip(flat[0::2], flat[1::2]))
 
 
 class ToneCurveTest(ViewTestCase):
@@ -246,7 +246,7 @@ class ToneCurveTest(ViewTestCase):
         rows = [
             ("all 255", [255] * 256, 255, 256, [(i, 0) for i in range(256)]),
             ("all 0", [0] * 256, 255, 256, [(i, 255) for i in range(256)]),
-            ("identity", range(256), 510, 100,
+            ("identity", list(range(256)), 510, 100,
              [(2 * i, min(100 - 100 * i // 255, 99)) for i in range(256)]),
             ("above 255", [510] * 256, 255, 255, [(i, -255) for i in range(256)]),
             ("longer list", [255] * 256 + ["not read"], 255, 256, [(i, 0) for i in range(256)]),
@@ -262,7 +262,7 @@ class ToneCurveTest(ViewTestCase):
         self.assertEqual(points_of(arguments)[:2], [(0, -2 ** 31), (8421504, -2 ** 31)])
 
     def test_identity_end_points(self):
-        self.view.DrawToneCurve(range(256), 510, 100)
+        self.view.DrawToneCurve(list(range(256)), 510, 100)
         points = points_of(self.calls()[0][1])
         self.assertEqual((points[0], points[255]), ((0, 99), (510, 0)))
 
@@ -291,7 +291,7 @@ class CanvasTest(ViewTestCase):
                                         ("SaveGraphToImage", [u"g\u00e9.png", u"graph"])])
 
     def test_save_takes_unicode_only(self):
-        for args in (("graph.png", u"graph"), (u"graph.png", "graph"), (None, u"graph"),
+        for args in ((b"graph.png", u"graph"), (u"graph.png", b"graph"), (None, u"graph"),
                      (u"graph.png", None)):
             with self.assertRaises(TypeError) as refused:
                 self.view.SaveGraphToImage(*args)

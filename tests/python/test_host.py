@@ -16,11 +16,11 @@ class ImageBufferTest(unittest.TestCase):
     def test_sizes_and_pixels(self):
         # (width, height, bytes per pixel, data, expected pixels)
         rows = [
-            (2, 3, 4, None, "\0" * 24),
-            (2, 1, 1, "ab", "ab"),
-            (3, 1, 2, "\0\1\2\3\4\5", "\0\1\2\3\4\5"),
-            (0, 5, 4, None, ""),
-            (0, 5, 4, "", ""),
+            (2, 3, 4, None, b"\0" * 24),
+            (2, 1, 1, b"ab", b"ab"),
+            (3, 1, 2, b"\0\1\2\3\4\5", b"\0\1\2\3\4\5"),
+            (0, 5, 4, None, b""),
+            (0, 5, 4, b"", b""),
         ]
         for width, height, bytes_per_pixel, data, pixels in rows:
             image = Host.ImageBuffer(width, height, bytes_per_pixel, data)
@@ -30,8 +30,8 @@ class ImageBufferTest(unittest.TestCase):
 
     def test_refused_sizes_and_data(self):
         rows = [
-            ((2, 2, 1, "abc"), ValueError),
-            ((2, 2, 1, "abcde"), ValueError),
+            ((2, 2, 1, b"abc"), ValueError),
+            ((2, 2, 1, b"abcde"), ValueError),
             ((-1, 2, 1), ValueError),
             ((2, 2, 0), ValueError),
             ((65536, 65536, 4), ValueError),
@@ -48,24 +48,24 @@ class ImageBufferTest(unittest.TestCase):
 
     def test_a_row_of_the_largest_byte_count_is_accepted(self):
         image = Host.ImageBuffer(2147483647, 0, 1)
-        self.assertEqual((image.width, image.height, image.pixels), (2147483647, 0, ""))
+        self.assertEqual((image.width, image.height, image.pixels), (2147483647, 0, b""))
 
     def test_pixels_can_be_replaced_with_as_many_bytes(self):
-        image = Host.ImageBuffer(2, 1, 1, "ab")
-        image.pixels = "cd"
-        self.assertEqual(image.pixels, "cd")
+        image = Host.ImageBuffer(2, 1, 1, b"ab")
+        image.pixels = b"cd"
+        self.assertEqual(image.pixels, b"cd")
         with self.assertRaises(ValueError):
-            image.pixels = "c"
-        self.assertEqual(image.pixels, "cd")
+            image.pixels = b"c"
+        self.assertEqual(image.pixels, b"cd")
 
     def test_pixel_data_longer_than_an_int_counts_is_refused(self):
-        image = Host.ImageBuffer(1, 1, 1, "a")
+        image = Host.ImageBuffer(1, 1, 1, b"a")
         with claimed_length(2 ** 32 + 1) as data:
             with self.assertRaises(OverflowError):
                 image.pixels = data
             with self.assertRaises(OverflowError):
                 Host.ImageBuffer(1, 1, 1, data)
-        self.assertEqual(image.pixels, "a")
+        self.assertEqual(image.pixels, b"a")
 
     def test_this_is_an_owning_image_buffer_pointer(self):
         image = Host.ImageBuffer(1, 1, 1)
@@ -83,12 +83,12 @@ class ImageBufferTest(unittest.TestCase):
     def test_lock_behaviours_and_counts(self):
         # (behaviour, what a consumer reads, locks, unlocks)
         rows = [
-            (Host.LOCK_NORMALLY, (True, "abcd"), 1, 1),
+            (Host.LOCK_NORMALLY, (True, b"abcd"), 1, 1),
             (Host.LOCK_FAILS, (False, None), 1, 0),
             (Host.LOCK_GIVES_NULL_BUFFER, (True, None), 1, 1),
         ]
         for behaviour, read, locks, unlocks in rows:
-            image = Host.ImageBuffer(2, 2, 1, "abcd")
+            image = Host.ImageBuffer(2, 2, 1, b"abcd")
             image.set_lock_behaviour(behaviour)
             self.assertEqual(probe.read_image(image), read)
             self.assertEqual((image.lock_count, image.unlock_count), (locks, unlocks))
@@ -109,6 +109,8 @@ class IntArrayTest(unittest.TestCase):
 
             def __int__(self):
                 raise KeyError("conversion")
+
+            __index__ = __int__  # what Python 3.10 and later call for an integer
 
         # What the values' own iteration or conversion raises becomes the
         # refusal; a value out of the int range is an overflow.

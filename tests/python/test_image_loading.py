@@ -37,6 +37,11 @@ def path(name):
     return os.path.join(images, name)
 
 
+def byte_path(name):
+    """The path of a file named by bytes, which need not be UTF-8."""
+    return os.path.join(images.encode("utf-8"), name)
+
+
 def pixels(items):
     """The (blue, green, red, alpha) quadruples of a pixel list."""
     return [tuple(items[i:i + 4]) for i in range(0, len(items), 4)]
@@ -122,13 +127,13 @@ class ImageLoadingTest(ViewTestCase):
         os.remove(path("beyond-4-gib.png"))
 
     def test_path_forms(self):
-        shutil.copy(path("small.png"), path(u"caf\u00e9.png".encode("utf-8")))
+        shutil.copy(path("small.png"), byte_path(u"caf\u00e9.png".encode("utf-8")))
         self.assertEqual(len(self.load(u"caf\u00e9.png")), 48)
         # A name that is not UTF-8: U+DC80..U+DCFF stand for its bytes 0x80..0xFF.
-        shutil.copy(path("small.png"), path(b"latin1-caf\xe9.png"))
+        shutil.copy(path("small.png"), byte_path(b"latin1-caf\xe9.png"))
         self.assertEqual(len(self.load(u"latin1-caf\udce9.png")), 48)
         self.assertEqual(len(self.engine.call_checked(
-            self.view.GetBitmapFromImageFile, str(path("small.png")), 10, 10)), 48)
+            self.view.GetBitmapFromImageFile, path("small.png").encode("utf-8"), 10, 10)), 48)
         with self.assertRaises(TypeError) as refused:
             self.view.GetBitmapFromImageFile(path("small.png"), 10, 2 ** 31)
         self.assertEqual(str(refused.exception),
@@ -147,7 +152,7 @@ class ImageLoadingTest(ViewTestCase):
         for size in (4096, 1):  # a write of up to 4096 bytes goes whole or not at all
             try:
                 while True:
-                    os.write(writer, "." * size)
+                    os.write(writer, b"." * size)
             except OSError as full:
                 self.assertEqual(full.errno, errno.EAGAIN)
         fcntl.fcntl(writer, fcntl.F_SETFL, 0)
@@ -157,16 +162,16 @@ class ImageLoadingTest(ViewTestCase):
         loader = threading.Thread(target=lambda: results.append(self.load("missing.png")))
         try:
             loader.start()
-            written = ""
-            while "\n" not in written:
-                written += os.read(reader, 65536).lstrip(".")
+            written = b""
+            while b"\n" not in written:
+                written += os.read(reader, 65536).lstrip(b".")
         finally:
             os.dup2(saved, 2)
             for fd in (saved, writer, reader):
                 os.close(fd)
         loader.join()
         self.assertEqual(results, [None])
-        self.assertIn("CreateFileW failed (Error:0x2)", written)
+        self.assertIn(b"CreateFileW failed (Error:0x2)", written)
 
     def test_reproducers_give_none_without_crash_or_hang(self):
         # Each of these once crashed or hung the interpreter: a child runs
@@ -291,7 +296,7 @@ class BitmapFromBytesTest(ViewTestCase):
         for name in ("small.png", "small.jpg", "small.gif", "small.bmp", "small.tif"):
             with open(path(name), "rb") as f:
                 data = f.read()
-            self.assertIn("\0", data)  # passed in full, zero bytes included
+            self.assertIn(b"\0", data)  # passed in full, zero bytes included
             bitmap = self.view.g_fnCreateBitmapFromStream(data)
             self.assertIn("'Gdiplus::Bitmap *'", repr(bitmap), name)
             self.assertFalse(bitmap.own(), name)
@@ -302,7 +307,7 @@ class BitmapFromBytesTest(ViewTestCase):
             truncated = f.read()[:40]
         with open(path("200x100.wmf"), "rb") as f:
             metafile = f.read()
-        for data in ("", None, "not an image", truncated, "\0" * 64, metafile):
+        for data in (b"", None, b"not an image", truncated, b"\0" * 64, metafile):
             self.assertIsNone(self.engine.call_checked(self.view.g_fnCreateBitmapFromStream,
                                                        data), repr(data))
         with self.assertRaises(TypeError) as refused:

@@ -7,6 +7,7 @@ import unittest
 from scrivant_testing import run_fresh
 
 PRELUDE = """
+from __future__ import print_function
 import Host, Scrivant, _RecordingEngine as engine
 Host.CoInitialize()
 engine.register()
@@ -26,11 +27,15 @@ class Changer(object):
             del self.items[:]
         return self.value
 
+    __index__ = __int__  # what Python 3.10 and later call for an integer
+
 class Level(int):
     '''An int whose __int__ would empty its list; levels are read as ints.'''
     def __int__(self):
         del levels[:]
         return 0
+
+    __index__ = __int__
 
 def changing(items, grow, field=None):
     '''items with the first element (or field `field` of the first tuple)
@@ -50,7 +55,7 @@ def engine_arrays(name):
 try:
 %s
 except Exception as error:
-    print "%%s: %%s" %% (type(error).__name__, error)
+    print("%%s: %%s" %% (type(error).__name__, error))
 """
 
 # (what, the case's code, what it prints). A grown list is read to the size
@@ -60,12 +65,12 @@ CASES = [
     ("IntArray, emptied",
      "a = Host.IntArray(changing([0, 1, 2], grow=False))\n"
      "view.DrawHistogramGraphRGB(a, a, a, 1, 1)\n"
-     "print engine_arrays('DrawHistogramGraphRGB')[0][0]",
+     "print(engine_arrays('DrawHistogramGraphRGB')[0][0])",
      "[7]"),
     ("IntArray, grown",
      "a = Host.IntArray(changing([0, 1, 2], grow=True))\n"
      "view.DrawHistogramGraphRGB(a, a, a, 3, 1)\n"
-     "print engine_arrays('DrawHistogramGraphRGB')[0][0]",
+     "print(engine_arrays('DrawHistogramGraphRGB')[0][0])",
      "[7, 1, 2]"),
     ("FillHistogram pixels, emptied",
      "h = Scrivant.CHistogramDist()\n"
@@ -75,28 +80,28 @@ CASES = [
      "h = Scrivant.CHistogramDist()\n"
      "Host.FillHistogram(h.m_pHisdist, changing([0, 20, 30, 255], grow=True))\n"
      "view.DrawHistogramGraphByStructure(h)\n"
-     "print engine_arrays('DrawHistogramGraphRGB')[0][2][7]",
+     "print(engine_arrays('DrawHistogramGraphRGB')[0][2][7])",
      "1"),
     ("mask points, emptied",
      "view.TransformMaskPoints(changing([(1, 2, 3), (4, 5, 6)], False, 0), 1.0, 99, 99, 0, 0)\n"
-     "print engine_arrays('TransformMaskPoints')[0][2]",
+     "print(engine_arrays('TransformMaskPoints')[0][2])",
      "[7, 2, 3, 0, 0, 0]"),
     ("mask points, grown",
      "view.TransformMaskPoints(changing([(1, 2, 3), (4, 5, 6)], True, 0), 1.0, 99, 99, 0, 0)\n"
-     "print engine_arrays('TransformMaskPoints')[0][2:4]",
+     "print(engine_arrays('TransformMaskPoints')[0][2:4])",
      "[[7, 2, 3, 4, 5, 6], 2]"),
     ("irregular line, emptied",
      "view.UpdateIrregularLine(changing([(1, 2, 1), (4, 5, 0)], False, 1), False, 1.0)\n"
-     "print engine_arrays('UpdateIrregularLine')[0][:3]",
+     "print(engine_arrays('UpdateIrregularLine')[0][:3])",
      "[[1, 7, 0, 0], [1, 0], 2]"),
     ("zigzag line, emptied",
      "view.drawZigzagLine(0, 0, changing([(1, 2), (4, 5)], False, 0))\n"
-     "print engine_arrays('drawZigzagLine')[0][0][:6]",
+     "print(engine_arrays('drawZigzagLine')[0][0][:6])",
      "[0, 7, 2, 0, 0, 0]"),
     ("tone-curve levels, an int whose __int__ would empty them",
      "levels = [Level(255)] + [0] * 255\n"
-     "print view.DrawToneCurve(levels, 255, 255), len(levels), "
-     "engine_arrays('DrawToneCurve')[0][0][:2]",
+     "print(view.DrawToneCurve(levels, 255, 255), len(levels), "
+     "engine_arrays('DrawToneCurve')[0][0][:2])",
      "0 256 [0, 0]"),
 ]
 
