@@ -9,6 +9,7 @@ run_fresh      -- code run by a new interpreter, for what only a whole
 run_fresh_bounded -- the same for code that might hang: killed past a
                   generous bound
 communicate_within -- a child's output, the child killed past a bound
+                  that ends before the suite's own
 run_short_of_address_space -- a view's call in a new interpreter whose
                   address space is too small for what the engine claims
 claimed_length -- a byte string that claims another length, for sizes too
@@ -33,6 +34,7 @@ import sys
 import tempfile
 import textwrap
 import threading
+import time
 import unittest
 
 DIAG_KEY = r"HKEY_LOCAL_MACHINE\SoftWare\Vandrel\Tintara6"
@@ -107,10 +109,30 @@ def run_fresh(code):
     return process.returncode, output, errors
 
 
+# ctest ends a suite that runs past its bound without a word from the suite;
+# SCRIVANT_SUITE_SECONDS is that bound, set where ctest's is. A child's bound
+# is cut so that the child is killed this long before it, while the suite
+# can still say what hung.
+SUITE_STARTED = time.time()
+SUITE_SECONDS = float(os.environ.get("SCRIVANT_SUITE_SECONDS") or 0)
+REPORT_SECONDS = 15
+
+
+def child_bound(bound):
+    """bound, or less where a child killed at it would end too near the
+    suite's own bound to be reported."""
+    if SUITE_SECONDS <= 0:
+        return bound
+    left = SUITE_STARTED + SUITE_SECONDS - REPORT_SECONDS - time.time()
+    return max(1.0, min(bound, left))
+
+
 def communicate_within(process, bound, kill=None):
-    """process.communicate(), but once bound seconds have passed the child is
-    ended by kill (process.kill when None). Returns (stdout, stderr, whether
-    the bound was reached)."""
+    """process.communicate(), but once bound seconds have passed (fewer near
+    the suite's own bound: child_bound) the child is ended by kill
+    (process.kill when None). Returns (stdout, stderr, None, or the seconds
+    after which it was ended)."""
+    bound = child_bound(bound)
     reached = threading.Event()
 
     def on_bound():
@@ -123,7 +145,7 @@ def communicate_within(process, bound, kill=None):
         output, errors = process.communicate()
     finally:
         timer.cancel()
-    return output, errors, reached.is_set()
+    return output, errors, bound if reached.is_set() else None
 
 
 def run_fresh_bounded(code, bound=60):

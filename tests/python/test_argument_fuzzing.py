@@ -10,8 +10,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import unittest
+
+from scrivant_testing import communicate_within
 
 DEFAULT_SEED = 20261223
 DEFAULT_CALLS = 10000
@@ -33,18 +34,7 @@ class Run(object):
             process = subprocess.Popen(
                 [sys.executable, FUZZER, str(seed), str(calls), engine, log], cwd=folder,
                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            self.hung = threading.Event()
-
-            def stop():
-                self.hung.set()
-                process.kill()
-
-            watchdog = threading.Timer(HANG_SECONDS, stop)
-            watchdog.start()
-            try:
-                self.output, self.errors = process.communicate()
-            finally:
-                watchdog.cancel()
+            self.output, self.errors, self.hung = communicate_within(process, HANG_SECONDS)
             self.returncode = process.returncode
             with open(log) as calls_made:
                 lines = calls_made.read().splitlines()
@@ -53,7 +43,7 @@ class Run(object):
             shutil.rmtree(folder, True)
 
     def report(self):
-        how = ("hung" if self.hung.is_set() else
+        how = ("hung (killed after %d s)" % self.hung if self.hung else
                "died by signal %d" % -self.returncode if self.returncode < 0 else
                "ended with code %d" % self.returncode)
         where = ("after its last call, at exit" if self.last_call == "done" else
@@ -72,7 +62,7 @@ class ArgumentFuzzingTest(unittest.TestCase):
         sys.stderr.write("argument fuzzing with the %s engine: seed %d, %d calls\n" %
                          (engine, seed, calls))
         run = Run(engine, seed, calls)
-        self.assertFalse(run.hung.is_set() or run.returncode != 0, run.report())
+        self.assertFalse(run.hung or run.returncode != 0, run.report())
         self.assertEqual(run.last_call, "done", run.report())
         # The run drove the engine it was meant to.
         self.assertIn("engine: %s\n" % ("yes" if expect_engine else "no"), run.output)

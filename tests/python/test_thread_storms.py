@@ -36,7 +36,7 @@ class ThreadStormTest(RealEngineTestCase):
         process = subprocess.Popen([sys.executable, STORM, str(seed), str(rounds), folder],
                                    cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         output, errors, hung = communicate_within(process, HANG_SECONDS)
-        how = ("hung (killed after %d s)" % HANG_SECONDS if hung else
+        how = ("hung (killed after %d s)" % hung if hung else
                "died by signal %d" % -process.returncode if process.returncode < 0 else
                "ended with code %d" % process.returncode)
         report = ("thread storm, seed %d, %d rounds (SCRIVANT_STORM_SEED=%d "
