@@ -11,7 +11,7 @@ JOBS ?= $(shell nproc)
 # What make install and make uninstall place files under.
 PREFIX ?= /usr/local
 
-.PHONY: all help deps configure build demo test sanitize fuzz bench install uninstall clean
+.PHONY: all help deps configure build demo test sanitize fuzz bench install uninstall package clean
 
 all: build
 
@@ -69,6 +69,12 @@ install: build ## install under PREFIX (DESTDIR stages it) and register the engi
 # Removes what the last make install of BUILD_DIR wrote and its registration.
 uninstall: ## remove what make install installed, and its registration
 	@DESTDIR=$(DESTDIR) scripts/uninstall.sh $(BUILD_DIR)/install_manifest.txt
+
+# The Debian package of the Python 3 modules, python3-scrivant_VERSION_ARCH.deb
+# in BUILD_DIR (scripts/make-deb.sh; README.md says what it installs).
+package: configure ## build the Debian package of the Python 3 modules into BUILD_DIR
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target package_programs
+	@scripts/make-deb.sh $(BUILD_DIR)
 
 clean: ## remove the build, sanitizer and fuzz trees
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

@@ -1,11 +1,16 @@
 """What the photo editor's user interface does with _Scrivant, step by step.
 
-Usage: demo.py BUILD_DIR [OUTPUT_DIR]   (make demo runs it; OUTPUT_DIR is
-BUILD_DIR/demo unless given)
+Usage: demo.py BUILD_DIR [OUTPUT_DIR]    the modules of a build tree (make
+                                         demo runs it; OUTPUT_DIR is
+                                         BUILD_DIR/demo unless given)
+       demo.py --installed [OUTPUT_DIR]  the modules of an install (OUTPUT_DIR
+                                         is scrivant-demo unless given)
 
 The demo works in a registry file of its own: it turns the diagnostic
-messages on with the `reg` tool and registers the draw engine of the build
-tree. It paints a photograph of its own (a lake below mountains), shows it in
+messages on with the `reg` tool, and registers the draw engine of the build
+tree or, for an install, starts from a copy of the registry file that
+registers the installed engine (SCRIVANT_REGISTRY_FILE, else
+/etc/scrivant/registry.reg), with `scrivant-reg` found on PATH. It paints a photograph of its own (a lake below mountains), shows it in
 the view with a brush cursor, an ellipse, two spot-removal ellipses, an
 arrow, a free-hand line and a zigzag line over it, selects the lake with a
 mask and waits for the completion notice, then loads the photograph from its
@@ -38,18 +43,33 @@ WIDTH, HEIGHT = 640, 400
 SHORE = 282  # the lake starts about here
 
 
-def reg(build, *args):
+def reg(tool, *args):
     with open(os.devnull, "w") as quiet:
-        subprocess.check_call([os.path.join(build, "bin", "reg")] + list(args), stdout=quiet)
+        subprocess.check_call([tool] + list(args), stdout=quiet)
 
 
 def prepare_registry(build, folder):
-    """A registry file with the diagnostics on and the engine registered."""
+    """A registry file with the diagnostics on and the engine registered: the
+    engine of the build tree, or for an install (build None) the engine that
+    its registry file registers, a copy of which this run changes."""
     path = os.path.join(folder, "registry.reg")
+    if build is None:
+        tool = "scrivant-reg"
+        installed = os.environ.get("SCRIVANT_REGISTRY_FILE", "/etc/scrivant/registry.reg")
+        if not os.path.isfile(installed):
+            sys.exit("demo: there is no registry file %s: install the package, or name the "
+                     "registry file of an install with SCRIVANT_REGISTRY_FILE" % installed)
+        shutil.copyfile(installed, path)
+    else:
+        tool = os.path.join(build, "bin", "reg")
     os.environ["SCRIVANT_REGISTRY_FILE"] = path
+    reg(tool, "add", DIAG_KEY, "/v", "DumpMsg", "/t", "REG_DWORD", "/d", "1", "/f")
+    if build is None:
+        print("A copy of the registry file %s, which registers the installed draw" % installed)
+        print("engine, with the diagnostics turned on by scrivant-reg")
+        return
     engine = os.path.join(build, "lib", "libdrawengine.so")
-    reg(build, "add", DIAG_KEY, "/v", "DumpMsg", "/t", "REG_DWORD", "/d", "1", "/f")
-    reg(build, "add", r"HKCR\CLSID\%s\InprocServer32" % ENGINE_CLSID, "/ve", "/d", engine, "/f")
+    reg(tool, "add", r"HKCR\CLSID\%s\InprocServer32" % ENGINE_CLSID, "/ve", "/d", engine, "/f")
     print("A registry file of this run, made with the reg tool: diagnostics on, and the")
     print("draw engine %s registered" % os.path.relpath(engine))
 
@@ -328,8 +348,10 @@ STEPS = [
 
 def main():
     global Host, Scrivant
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    output = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(build, "demo"))
+    source = sys.argv[1] if len(sys.argv) > 1 else "build"
+    build = None if source == "--installed" else os.path.abspath(source)
+    default_output = "scrivant-demo" if build is None else os.path.join(build, "demo")
+    output = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else default_output)
     if not os.path.isdir(output):
         os.makedirs(output)
     folder = tempfile.mkdtemp(prefix="scrivant-demo-")

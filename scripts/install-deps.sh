@@ -20,6 +20,7 @@ packages=(
   libdeflate-dev                            # image loading: PNGs of our own reader
   python3-pil                               # image files for the tests, the image benchmark
   python3-dev                               # the Python 3 modules (build/python3/)
+  dpkg-dev                                  # make package: dpkg-shlibdeps, dpkg-gencontrol
 )
 if [[ "${1:-}" == --fuzz ]]; then
   packages+=(clang libclang-rt-14-dev)      # clang++ -fsanitize=fuzzer (libFuzzer)
