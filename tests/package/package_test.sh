@@ -32,8 +32,11 @@ mkdir -p "$admin/info" "$admin/updates"
 touch "$admin/status"
 outside_database() { (cd "$root" && find . -path ./var/lib/dpkg -prune -o "$@" -print | sort); }
 empty=$(outside_database)
+# dpkg wants ldconfig and start-stop-daemon on PATH, which a user's PATH
+# may not reach.
 in_root() {
-  dpkg --root="$root" --log=/dev/null --force-not-root --force-script-chrootless "$@" </dev/null
+  PATH="$PATH:/usr/sbin:/sbin" dpkg --root="$root" --log=/dev/null --force-not-root \
+    --force-script-chrootless "$@" </dev/null
 }
 in_root --force-depends --install "$deb" >"$work/dpkg.out" 2>&1 || fail "dpkg --install failed:" "$work/dpkg.out"
 
