@@ -22,8 +22,9 @@ values of the learned kinds, edge values of those kinds and hostile values
 of every kind, at the learned argument counts and around them. The whole
 run, learning included, is CALLS calls and depends only on SEED.
 """
+import array
+import ctypes
 import inspect
-import math
 import os
 import random
 import re
@@ -37,6 +38,15 @@ import _Host
 import _RecordingEngine
 import _Scrivant
 
+try:
+    unichr
+except NameError:  # Python 3
+    unichr = chr
+# The type of text with code points: unicode on 2.7, str on 3; and of
+# integers beyond a machine word: long on 2.7, int on 3.
+TEXT = type(u"")
+LONG = type(2 ** 64)
+
 ALLOWED = (TypeError, OverflowError, NotImplementedError, ValueError, MemoryError)
 # Each C module of the fuzz with the proxy module that registers its classes.
 MODULES = [(_Scrivant, Scrivant), (_Host, Host)]
@@ -49,8 +59,8 @@ PROTOTYPE = re.compile(r"^\s+\w+\((.*)\)$")
 ARRAY_POINTER = re.compile(
     r"of type '(unsigned )?(char|short|int|long|long long|float|double|wchar_t) \*'")
 # Text that never names a folder: saved files land in the child's own folder.
-ALPHABET = "abcXYZ019 ._-\0\x7f\x80\xff"
-WORDS = ["graph", "view", "BGRA", "GRAY", "out.png", ""]
+ALPHABET = bytearray(b"abcXYZ019 ._-\0\x7f\x80\xff")
+WORDS = [b"graph", b"view", b"BGRA", b"GRAY", b"out.png", b""]
 
 
 class FuzzError(Exception):
@@ -152,11 +162,11 @@ class LyingTuple(tuple):
         raise FuzzError("__iter__")
 
 
-class TextSubclass(str):
+class BytesSubclass(bytes):
     pass
 
 
-class UnicodeSubclass(unicode):
+class TextSubclass(TEXT):
     pass
 
 
@@ -168,13 +178,70 @@ def raising_callable(*args):
     raise FuzzError("called")
 
 
-# A heap type that borrows the pointer objects' type name.
-BorrowedName = type("PySwigObject", (), {"__slots__": ()})
+# Heap types that borrow the pointer objects' type names (of 2.7 and 3).
+BORROWED_NAMES = [type(name, (), {"__slots__": ()}) for name in ("PySwigObject", "SwigPyObject")]
+
+
+class Mutating(object):
+    """A number whose conversion changes what the call was given beside it:
+    it empties the lists and bytearrays among the other arguments and
+    deletes their native objects, then gives 5."""
+
+    def __init__(self, victims, deletes):
+        self.victims, self.deletes = victims, deletes
+
+    def mutate(self):
+        for victim in self.victims:
+            try:
+                del victim[:]
+            except BufferError:  # a bytearray whose buffer the call holds
+                pass
+        for destroy, this in self.deletes:
+            destroy(this)
+        self.victims, self.deletes = [], []
+
+    def __int__(self):
+        self.mutate()
+        return 5
+
+    __index__ = __long__ = __int__
+
+    def __float__(self):
+        self.mutate()
+        return 5.0
+
+    def __repr__(self):
+        return "<Mutating %d lists, %d objects>" % (len(self.victims), len(self.deletes))
+
+
+def buffer_of(data, rng):
+    """data as a buffer other than bytes, C-contiguous or not."""
+    makers = [bytearray, memoryview, lambda d: memoryview(bytearray(d)),
+              lambda d: array.array("B", bytearray(d)),
+              strided_view, released_view, lambda d: array.array("i", [7] * 3)]
+    return rng.choice(makers)(data)
+
+
+def strided_view(data):
+    """Every second byte of data, a buffer that is not contiguous; 2.7's
+    views cannot step, and give the bytes after the first."""
+    try:
+        return memoryview(data)[::2]
+    except NotImplementedError:
+        return memoryview(data)[1:]
+
+
+def released_view(data):
+    """A memoryview whose buffer has been let go (2.7's views cannot be)."""
+    view = memoryview(data)
+    getattr(view, "release", lambda: None)()
+    return view
 
 EDGE_INTS = [0, 1, -1, 2, 255, 256, 65535, 65536, 2 ** 31 - 1, -2 ** 31, 2 ** 31, -2 ** 31 - 1,
              2 ** 32 - 1, 2 ** 32, 2 ** 32 + 8, 2 ** 63 - 1, -2 ** 63, 2 ** 63, 2 ** 64,
-             sys.maxint, -sys.maxint - 1]
-EDGE_LONGS = [0L, 1L, -1L, 2L ** 31 - 1, 2L ** 31, 2L ** 64, -2L ** 100, 10L ** 400, -10L ** 400]
+             sys.maxsize, -sys.maxsize - 1]
+EDGE_LONGS = [LONG(value) for value in
+              (0, 1, -1, 2 ** 31 - 1, 2 ** 31, 2 ** 64, -2 ** 100, 10 ** 400, -10 ** 400)]
 EDGE_FLOATS = [0.0, -0.0, 0.5, -1.5, 3.4028234663852886e38, 3.4028235e38, 1e39, -1e39, 1e308,
                -1e308, 5e-324, float("nan"), float("inf"), float("-inf"), 2.0 ** 31, -2.0 ** 31]
 
@@ -210,20 +277,25 @@ class Values(object):
         return self.rng.choice([True, False, 0, 1, 7, -1])
 
     def text(self, length=None):
+        """Bytes (the str of 2.7)."""
         if self.rng.random() < 0.3:
             return self.rng.choice(WORDS)
         if length is None:
             length = self.rng.choice([0, 1, 2, 7, 16, 64, 300])
-        return "".join(self.rng.choice(ALPHABET) for _ in xrange(length))
+        return bytes(bytearray(self.rng.choice(ALPHABET) for _ in range(length)))
+
+    def buffer_value(self):
+        return buffer_of(self.text(), self.rng)
 
     def unicode_text(self):
+        """Text of code points, lone surrogates among them."""
         r = self.rng.random()
         if r < 0.3:
-            return unicode(self.rng.choice(WORDS))
+            return self.rng.choice(WORDS).decode("ascii")
         length = self.rng.choice([0, 1, 3, 16, 100])
         points = [0, 0x41, 0xe9, 0x7f, 0xfffd, 0xd800, 0xdfff, 0x10ffff, 0x1d11e, 0x2f]
         chars = []
-        for _ in xrange(length):
+        for _ in range(length):
             point = self.rng.choice(points)
             if point == 0x2f:  # never a folder separator
                 point = 0x5f
@@ -234,7 +306,7 @@ class Values(object):
         if length is None:
             length = self.rng.choice([0, 1, 2, 3, 4, 4, 4, 5, 8])
         return tuple(self.int_value() if self.rng.random() < 0.8 else self.scalar()
-                     for _ in xrange(length))
+                     for _ in range(length))
 
     def list_value(self):
         count = self.rng.choice([0, 1, 2, 3, 10, 100])
@@ -242,10 +314,10 @@ class Values(object):
         if self.rng.random() < 0.02:
             # A long list: one item repeated, with a few odd ones among them.
             items = [self.tuple_value(shape)] * 100000
-            for _ in xrange(3):
+            for _ in range(3):
                 items[self.rng.randrange(len(items))] = self.scalar()
             return items
-        return [self.tuple_value(shape if self.rng.random() < 0.9 else None) for _ in xrange(count)]
+        return [self.tuple_value(shape if self.rng.random() < 0.9 else None) for _ in range(count)]
 
     def scalar(self):
         return self.rng.choice([None, self.small_int(), self.float_value(), self.text(2),
@@ -282,13 +354,14 @@ class Values(object):
             lambda: rng.choice(EDGE_FLOATS),
             lambda: rng.choice([True, False]),
             lambda: self.text(),
-            lambda: "\0" * rng.choice([1, 7, 100]),
-            lambda: TextSubclass(self.text(4)),
+            lambda: rng.choice([b"\0", u"\0"]) * rng.choice([1, 7, 100]),
+            lambda: BytesSubclass(self.text(4)),
             lambda: self.unicode_text(),
-            lambda: UnicodeSubclass(self.unicode_text()),
+            lambda: TextSubclass(self.unicode_text()),
+            lambda: self.buffer_value(),
             lambda: self.tuple_value(),
-            lambda: [self.hostile_leaf() for _ in xrange(rng.choice([0, 1, 2, 4, 5]))],
-            lambda: tuple(self.hostile_leaf() for _ in xrange(rng.choice([0, 1, 2, 3, 4]))),
+            lambda: [self.hostile_leaf() for _ in range(rng.choice([0, 1, 2, 4, 5]))],
+            lambda: tuple(self.hostile_leaf() for _ in range(rng.choice([0, 1, 2, 3, 4]))),
             lambda: self.list_value(),
             lambda: LyingTuple((1, 2, 3, 4)),
             lambda: self.pointer(rng.choice(sorted(self.pools))),
@@ -298,7 +371,7 @@ class Values(object):
             lambda: RaisingGetattr(),
             lambda: Carrier(self.hostile_leaf()),
             lambda: self.self_carrier(),
-            lambda: BorrowedName(),
+            lambda: rng.choice(BORROWED_NAMES)(),
             lambda: rng.choice([_BindingProbe.static_text, _BindingProbe.static_wide_text])(),
             lambda: BadInt(rng.choice([0, 1, 2 ** 31])),
             lambda: BadFloat(1.5),
@@ -307,7 +380,7 @@ class Values(object):
             lambda: rng.choice([Scrivant.Scrivant, Host.ImageBuffer, int, type, OldStyle,
                                 OldStyle(), object, object()]),
             lambda: rng.choice([raising_callable, lambda *a: None, len]),
-            lambda: "x" * rng.choice([4096, 65536]),
+            lambda: rng.choice([b"x", u"x"]) * rng.choice([4096, 65536]),
         ]
         return rng.choice(choices)()
 
@@ -325,14 +398,16 @@ class Values(object):
 
 
 # The kinds of value learned per position, each with its maker in Values.
-KINDS = {"int": "int_value", "float": "float_value", "bool": "bool_value", "str": "text",
-         "unicode": "unicode_text", "tuple": "tuple_value", "list": "list_value",
+KINDS = {"int": "int_value", "float": "float_value", "bool": "bool_value", "bytes": "text",
+         "unicode": "unicode_text", "buffer": "buffer_value", "tuple": "tuple_value",
+         "list": "list_value",
          "none": "none_value", "callable": "callable_value"}
 Values.none_value = lambda self: None
 Values.callable_value = lambda self: self.rng.choice([lambda *a: None, raising_callable])
 # What learning tries at a position: one plain value of each kind.
 PLAIN = {"int": lambda v: 3, "float": lambda v: 2.5, "bool": lambda v: True,
-         "str": lambda v: "text", "unicode": lambda v: u"text", "tuple": lambda v: (1, 2, 3, 4),
+         "bytes": lambda v: b"text", "unicode": lambda v: u"text",
+         "buffer": lambda v: bytearray(b"text"), "tuple": lambda v: (1, 2, 3, 4),
          "list": lambda v: [(1, 2, 3), (4, 5, 6)], "none": lambda v: None,
          "callable": lambda v: (lambda *a: None)}
 
@@ -362,13 +437,14 @@ class Pool(object):
 
     def make(self, rng):
         Host.CoInitialize()  # a fuzzed CoUninitialize may have left the apartment
-        argspec = inspect.getargspec(self.cls.__init__)
+        argspec = getattr(inspect, "getfullargspec", None) or inspect.getargspec
+        argspec = argspec(self.cls.__init__)
         needed = len(argspec.args) - 1 - len(argspec.defaults or ())
         item = None
         # The constructor's arguments are small sizes, or values of one kind.
         for make_argument in CONSTRUCTOR_ARGUMENTS:
             try:
-                item = self.cls(*[make_argument(rng) for _ in xrange(needed)])
+                item = self.cls(*[make_argument(rng) for _ in range(needed)])
                 break
             except ALLOWED:
                 continue
@@ -412,15 +488,15 @@ def prepare_view(view, rng):
     """Gives a Scrivant a photo and its overlay layer, so that drawing calls
     reach further than the engine's first check."""
     width, height = rng.randint(1, 16), rng.randint(1, 16)
-    view.InitBuffer("\x80" * (width * height * 4), width, height)
+    view.InitBuffer(b"\x80" * (width * height * 4), width, height)
     view.AllocateBuffer()
 
 
 # What the proxy constructors are given, tried in turn.
 CONSTRUCTOR_ARGUMENTS = [
     lambda rng: rng.randint(1, 8),
-    lambda rng: [rng.randint(0, 300) for _ in xrange(256)],  # as many as a histogram's bins
-    lambda rng: "text",
+    lambda rng: [rng.randint(0, 300) for _ in range(256)],  # as many as a histogram's bins
+    lambda rng: b"text",
     lambda rng: u"text",
     lambda rng: (1, 2, 3, 4),
 ]
@@ -443,7 +519,7 @@ def proxy_classes():
 def register_proxies():
     """Registers every proxy class again, as importing its module did."""
     for module, proxies in MODULES:
-        for name, cls in vars(proxies).items():
+        for name, cls in list(vars(proxies).items()):
             register = getattr(module, name + "_swigregister", None)
             if isinstance(cls, type) and register is not None:
                 register(cls)
@@ -473,6 +549,13 @@ class MiscountedTuple(tuple):
         return tuple.__len__(self) + self.shift
 
 
+# function(*args) with args itself, not a copy, as the argument tuple: what
+# apply() of 2.7 does, which 3 lacks.
+call_with_tuple = ctypes.pythonapi.PyObject_Call
+call_with_tuple.restype = ctypes.py_object
+call_with_tuple.argtypes = [ctypes.py_object, ctypes.py_object, ctypes.c_void_p]
+
+
 def miscounted(args, shift):
     result = MiscountedTuple(args)
     result.shift = shift
@@ -496,10 +579,12 @@ class Runner(object):
         index = self.done
         self.done += 1
         counted = " counted %+d" % shift if shift else ""
-        os.write(self.log, "%d %s(%s)%s\n" % (index, name, describe(args), counted))
+        line = "%d %s(%s)%s\n" % (index, name, describe(args), counted)
+        os.write(self.log, line.encode("utf-8", "backslashreplace") if TEXT is str else line)
         try:
             if shift:
-                _RecordingEngine.call_checked(apply, function, miscounted(args, shift))
+                _RecordingEngine.call_checked(call_with_tuple, function, miscounted(args, shift),
+                                              None)
             else:
                 _RecordingEngine.call_checked(function, *args)
             outcome = Outcome("ok")
@@ -573,7 +658,7 @@ def prototype_forms(params):
         if param == "bool":
             return {"bool", "int"}
         if param == "char *":
-            return {"str", "none"}
+            return {"bytes", "unicode", "buffer", "none"}
         if param == "PyObject *":
             return None
         pointee = param.rstrip(" *")
@@ -596,7 +681,7 @@ def learn(runner, fn, values, pools, sentinel):
     candidates = sorted(KINDS) + ["ptr:" + name for name in sorted(pools)]
     for count, kinds in sorted(nominal_counts(runner, fn, sentinel).items()):
         if kinds is not None:
-            plain = [plain_value(sorted(k)[0] if k else "none", values) for k in kinds]
+            plain = [plain_value(plain_kind(k), values) for k in kinds]
             if runner.call(fn.name, fn.function, tuple(plain)).kind != "NotImplementedError":
                 fn.forms[count] = kinds
             continue
@@ -621,6 +706,11 @@ def learn(runner, fn, values, pools, sentinel):
             accepted.append(passing or None)
             prefix.append(plain_value(sorted(passing)[0], values) if passing else sentinel)
         fn.forms[count] = accepted
+
+
+def plain_kind(kinds):
+    """The kind tried for a prototype's parameter: None where it may be."""
+    return "none" if not kinds or "none" in kinds else sorted(kinds)[0]
 
 
 def plain_value(kind, values):
@@ -648,8 +738,29 @@ def random_call(runner, fn, values):
             args.append(values.of_kind(kind))
         else:
             args.append(values.hostile())
+    if args and rng.random() < 0.05:
+        plant_mutating(args, values)
     shift = rng.choice([-3, -1, 1, 6]) if rng.random() < 0.05 else 0
     runner.call(fn.name, fn.function, tuple(args), shift)
+
+
+def plant_mutating(args, values):
+    """Puts a Mutating in the place of one argument, or of the first number
+    of a list's item, aimed at the other arguments."""
+    rng = values.rng
+    victims = [arg for arg in args if isinstance(arg, (list, bytearray))]
+    deletes = [(pool.destroy, item.this) for pool in values.pools.values()
+               for item in pool.items for arg in args if arg is item or arg is item.this]
+    mutating = Mutating(victims, deletes)
+    lists = [arg for arg in victims if isinstance(arg, list) and arg and
+             isinstance(arg[0], tuple) and arg[0]]
+    if lists and rng.random() < 0.5:
+        items = rng.choice(lists)
+        position = rng.randrange(len(items))
+        item = items[position]
+        items[position] = (mutating,) + item[1:] if isinstance(item, tuple) else mutating
+    else:
+        args[rng.randrange(len(args))] = mutating
 
 
 def functions():
@@ -681,7 +792,7 @@ def main(argv):
     learned = sum(len(fn.forms) for fn in table)
     while not runner.spent():
         random_call(runner, rng.choice(table), values)
-    os.write(log, "done\n")
+    os.write(log, b"done\n")
     print("%d functions, %d forms learned, %d calls" % (len(table), learned, runner.done))
     for failure in runner.failures[:20]:
         print("FAIL " + failure)

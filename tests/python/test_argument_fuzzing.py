@@ -22,6 +22,12 @@ DRAW_ENGINE_CLASS = "{5C858487-D7C2-4EA5-906F-7F3E53ABDB08}"
 FUZZER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "argument_fuzzer.py")
 
 
+def as_text(data):
+    """The child's bytes as the interpreter's str: as they are on 2.7,
+    decoded from UTF-8 on 3 (they hold the repr of hostile text)."""
+    return data if str is bytes else data.decode("utf-8", "replace")
+
+
 class Run(object):
     """One child run: its exit code, output, and the last call it began."""
 
@@ -31,14 +37,16 @@ class Run(object):
         try:
             log = os.path.join(folder, "calls.log")
             # The child works in its own folder: the files it saves land there.
+            environment = dict(os.environ, PYTHONIOENCODING="utf-8:backslashreplace")
             process = subprocess.Popen(
                 [sys.executable, FUZZER, str(seed), str(calls), engine, log], cwd=folder,
-                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            self.output, self.errors, self.hung = communicate_within(process, HANG_SECONDS)
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
+            output, errors, self.hung = communicate_within(process, HANG_SECONDS)
+            self.output, self.errors = as_text(output), as_text(errors)
             self.returncode = process.returncode
-            with open(log) as calls_made:
+            with open(log, "rb") as calls_made:
                 lines = calls_made.read().splitlines()
-            self.last_call = lines[-1] if lines else "(none)"
+            self.last_call = as_text(lines[-1]) if lines else "(none)"
         finally:
             shutil.rmtree(folder, True)
 

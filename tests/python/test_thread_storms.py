@@ -34,7 +34,8 @@ class ThreadStormTest(RealEngineTestCase):
         folder = tempfile.mkdtemp(prefix="scrivant-storm-")
         self.addCleanup(shutil.rmtree, folder, True)
         process = subprocess.Popen([sys.executable, STORM, str(seed), str(rounds), folder],
-                                   cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                   cwd=folder, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   universal_newlines=True)
         output, errors, hung = communicate_within(process, HANG_SECONDS)
         how = ("hung (killed after %d s)" % hung if hung else
                "died by signal %d" % -process.returncode if process.returncode < 0 else

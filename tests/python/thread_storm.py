@@ -47,12 +47,20 @@ import _Scrivant
 from scrivant_testing import E_POINTER
 
 THREADS = 8
+# Python 3 hands the interpreter lock to another thread every 5 ms by
+# default, far less often than 2.7 switches; the storm asks for a switch
+# about as often as 2.7 makes one, so that threads meet mid-call.
+SWITCH_SECONDS = 0.00002
 # How long the end of the run waits for a notice that must come.
 NOTICE_WAIT = 60
 W, H = 48, 32
 REGION = (0, 0, W, H)
 SELECTING = (0, 0, W, H, 0.5)
 NOTHING_SELECTED = (0, 0, W, H, 1.0)  # no byte is above 255: no points, one update
+
+# The type of the notice's value text, and of the file names passed: unicode
+# on 2.7, str on 3.
+TEXT = type(u"")
 
 failures = []
 
@@ -72,7 +80,7 @@ class Ledger(object):
         self.arrived = threading.Condition()
 
     def notice(self, event, text):
-        if event != "MASK_UPDATE_COMPLETE" or type(text) is not unicode:
+        if event != "MASK_UPDATE_COMPLETE" or type(text) is not TEXT:
             fail("%s: notice %r %r" % (self.name, event, text))
         if self.ended:
             fail("%s: notice %s after the object's end returned" % (self.name, text))
@@ -106,16 +114,16 @@ class Ledger(object):
 
 
 def mask_bytes(rng):
-    rows = []
+    rows = bytearray()
     for y in range(H):
-        rows.append("".join(chr(255 if 8 <= x < 30 and 5 <= y < 25 else rng.choice((0, 40)))
-                            for x in range(W)))
-    return "".join(rows)
+        rows.extend(255 if 8 <= x < 30 and 5 <= y < 25 else rng.choice((0, 40))
+                    for x in range(W))
+    return bytes(rows)
 
 
 def make_view(ledger):
     view = Scrivant.Scrivant()
-    photo = "\x30\x60\x90\xff" * (W * H)
+    photo = b"\x30\x60\x90\xff" * (W * H)
     assert view.InitBuffer(photo, W, H) == 0 and view.AllocateBuffer() == 0
     if ledger is not None:
         assert view.SetUpdateMaskCB(ledger.callables()[0]) is True
@@ -143,13 +151,13 @@ class Storm(object):
         self.pixels = [(i * 7) % 256 for i in range(64 * 64 * 4)]
         self.holder = self.make_holder()
         self.picture = os.path.join(folder, "graph.png")
-        assert self.busy_view.SaveGraphToImage(unicode(self.picture), u"graph") == 0
+        assert self.busy_view.SaveGraphToImage(TEXT(self.picture), u"graph") == 0
         # What each call gives on one thread.
         self.points = self.update(self.busy_view, SELECTING)
         assert self.points, "the mask selects nothing"
         self.squares = [(3, 4, 2), (10, 11, 1), (-5, 2, 3)]
         self.transformed = self.busy_view.TransformMaskPoints(self.squares, 2.0, W, H, 0, 0)
-        self.bitmap = self.busy_view.GetBitmapFromImageFile(unicode(self.picture), 40, 30)
+        self.bitmap = self.busy_view.GetBitmapFromImageFile(TEXT(self.picture), 40, 30)
         self.hits = [self.busy_view.MaskHitTest(self.mask, x, y) for x, y in ((10, 10), (2, 2))]
         self.line = [(1, 1, 1), (20, 5, 0), (30, 25, 2)]
         # Objects any thread may end, each with its ledger.
@@ -232,7 +240,7 @@ class Storm(object):
 
     def act_bitmap(self, rng):
         self.expect("GetBitmapFromImageFile",
-                    self.busy_view.GetBitmapFromImageFile(unicode(self.picture), 40, 30),
+                    self.busy_view.GetBitmapFromImageFile(TEXT(self.picture), 40, 30),
                     self.bitmap)
 
     def act_hit_test(self, rng):
@@ -392,6 +400,8 @@ class Storm(object):
 
 def main():
     seed, rounds, folder = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+    if hasattr(sys, "setswitchinterval"):  # Python 3
+        sys.setswitchinterval(SWITCH_SECONDS)
     Host.CoInitialize()
     storm = Storm(seed, rounds, folder)
     storm.run()
