@@ -218,7 +218,7 @@ def buffer_of(data, rng):
     """data as a buffer other than bytes, C-contiguous or not."""
     makers = [bytearray, memoryview, lambda d: memoryview(bytearray(d)),
               lambda d: array.array("B", bytearray(d)),
-              strided_view, released_view, lambda d: array.array("i", [7] * 3)]
+              strided_view, released_view, shaped_view, lambda d: array.array("i", [7] * 3)]
     return rng.choice(makers)(data)
 
 
@@ -229,6 +229,13 @@ def strided_view(data):
         return memoryview(data)[::2]
     except NotImplementedError:
         return memoryview(data)[1:]
+
+
+def shaped_view(data):
+    """data as rows of two bytes (2.7's views keep their one dimension)."""
+    view = memoryview(bytearray(data[:len(data) // 2 * 2]))
+    cast = getattr(view, "cast", None)
+    return cast("B", (len(view) // 2, 2)) if cast and len(view) else view
 
 
 def released_view(data):
@@ -738,29 +745,34 @@ def random_call(runner, fn, values):
             args.append(values.of_kind(kind))
         else:
             args.append(values.hostile())
-    if args and rng.random() < 0.05:
+    if args and rng.random() < 0.2:
         plant_mutating(args, values)
     shift = rng.choice([-3, -1, 1, 6]) if rng.random() < 0.05 else 0
     runner.call(fn.name, fn.function, tuple(args), shift)
 
 
 def plant_mutating(args, values):
-    """Puts a Mutating in the place of one argument, or of the first number
-    of a list's item, aimed at the other arguments."""
+    """Puts a Mutating, aimed at the other arguments, in the place of one
+    argument or of one of the first items of a list argument; in a tuple
+    there, among its items."""
     rng = values.rng
-    victims = [arg for arg in args if isinstance(arg, (list, bytearray))]
+    victims = [arg for arg in args if type(arg) in (list, bytearray)]
     deletes = [(pool.destroy, item.this) for pool in values.pools.values()
                for item in pool.items for arg in args if arg is item or arg is item.this]
     mutating = Mutating(victims, deletes)
-    lists = [arg for arg in victims if isinstance(arg, list) and arg and
-             isinstance(arg[0], tuple) and arg[0]]
-    if lists and rng.random() < 0.5:
-        items = rng.choice(lists)
-        position = rng.randrange(len(items))
-        item = items[position]
-        items[position] = (mutating,) + item[1:] if isinstance(item, tuple) else mutating
+    # Mostly inside the tuples and lists, whose numbers the call converts.
+    inside = [(args, index) for index, arg in enumerate(args) if type(arg) is tuple and arg]
+    inside += [(items, index) for items in victims if type(items) is list
+               for index in range(min(len(items), 3))]
+    if not inside or rng.random() < 0.2:
+        inside = [(args, index) for index in range(len(args))]
+    container, index = rng.choice(inside)
+    item = container[index]
+    if type(item) is tuple and item:
+        at = rng.randrange(len(item))
+        container[index] = item[:at] + (mutating,) + item[at + 1:]
     else:
-        args[rng.randrange(len(args))] = mutating
+        container[index] = mutating
 
 
 def functions():

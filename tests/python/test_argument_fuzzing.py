@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-from scrivant_testing import communicate_within
+from scrivant_testing import UNDER_ADDRESS_SANITIZER, communicate_within
 
 DEFAULT_SEED = 20261223
 DEFAULT_CALLS = 10000
@@ -20,6 +20,19 @@ DEFAULT_CALLS = 10000
 HANG_SECONDS = 50
 DRAW_ENGINE_CLASS = "{5C858487-D7C2-4EA5-906F-7F3E53ABDB08}"
 FUZZER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "argument_fuzzer.py")
+
+
+def child_environment():
+    """The child's: its output in UTF-8 whatever the locale. Under the
+    sanitizer, allocation stacks are unwound by frame pointers, as for 2.7:
+    unwound through the frames of Python 3 instead, they make the run some
+    fifteen times slower. A leak is still reported, its stack ending where
+    our code was called from the interpreter."""
+    environment = dict(os.environ, PYTHONIOENCODING="utf-8:backslashreplace")
+    if UNDER_ADDRESS_SANITIZER:
+        environment["ASAN_OPTIONS"] = (environment.get("ASAN_OPTIONS", "") +
+                                       ":fast_unwind_on_malloc=1")
+    return environment
 
 
 def as_text(data):
@@ -37,10 +50,9 @@ class Run(object):
         try:
             log = os.path.join(folder, "calls.log")
             # The child works in its own folder: the files it saves land there.
-            environment = dict(os.environ, PYTHONIOENCODING="utf-8:backslashreplace")
             process = subprocess.Popen(
                 [sys.executable, FUZZER, str(seed), str(calls), engine, log], cwd=folder,
-                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=child_environment())
             output, errors, self.hung = communicate_within(process, HANG_SECONDS)
             self.output, self.errors = as_text(output), as_text(errors)
             self.returncode = process.returncode
