@@ -24,7 +24,6 @@ run, learning included, is CALLS calls and depends only on SEED.
 """
 import array
 import ctypes
-import inspect
 import os
 import random
 import re
@@ -37,6 +36,7 @@ import _BindingProbe
 import _Host
 import _RecordingEngine
 import _Scrivant
+from scrivant_testing import argument_spec
 
 try:
     unichr
@@ -444,8 +444,7 @@ class Pool(object):
 
     def make(self, rng):
         Host.CoInitialize()  # a fuzzed CoUninitialize may have left the apartment
-        argspec = getattr(inspect, "getfullargspec", None) or inspect.getargspec
-        argspec = argspec(self.cls.__init__)
+        argspec = argument_spec(self.cls.__init__)
         needed = len(argspec.args) - 1 - len(argspec.defaults or ())
         item = None
         # The constructor's arguments are small sizes, or values of one kind.
