@@ -187,14 +187,35 @@ bool ChainReaches(PyObject *link, PyObject *target) {
   return false;
 }
 
+// Whether this module's append has ever linked a pointer object of another
+// type. Until it has, the next of each of its pointer objects is one of its
+// own (their next is written by this append alone), so a chain that starts
+// at one of them holds only its own.
+bool g_linkedAnotherType = false;
+
+// Whether appending next after self would close a ring: self is on the
+// chain from next. Only a link to self can close one: a pointer object that
+// was never appended after one of ours has none on a chain of ours alone,
+// and the chain is not walked.
+bool WouldCloseRing(PyObject *self, PyObject *next) {
+  if (next == self) return true;
+  if (!g_linkedAnotherType && !AsRuntime(self)->linked && IsOurPointerObject(next)) return false;
+  return ChainReaches(next, self);
+}
+
 PyObject *Append(PyObject *self, PyObject *next) {
   if (!IsPointerObject(next)) {
     PyErr_SetString(PyExc_TypeError, "only a pointer object can be appended");
     return nullptr;
   }
-  if (ChainReaches(next, self)) {
+  if (WouldCloseRing(self, next)) {
     PyErr_SetString(PyExc_ValueError, "appending that pointer object would close a ring");
     return nullptr;
+  }
+  if (IsOurPointerObject(next)) {
+    AsRuntime(next)->linked = true;
+  } else {
+    g_linkedAnotherType = true;
   }
   PointerObject *pointer = AsPointer(self);
   Py_INCREF(next);
@@ -330,6 +351,7 @@ PyObject *NewPointerObject(void *address, TypeRecord *type, bool own, Lifetime *
   object->shared.next = nullptr;
   object->key = address;
   object->lifetime = lifetime;
+  object->linked = false;
   if (lifetime != nullptr) HoldLifetime(lifetime);
   PyObject_GC_Track(object);
   return reinterpret_cast<PyObject *>(object);

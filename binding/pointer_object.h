@@ -17,6 +17,7 @@ struct RuntimePointerObject {
   PointerObject shared;
   void *key;            // the address it was made with: its hash, which never changes
   Lifetime *lifetime;   // of the object it names, or null when none is known
+  bool linked;          // once appended after a pointer object of its module
 };
 
 // Our pointer-object type, ready on first use; null with a Python error set

@@ -47,6 +47,39 @@ class MethodTest(unittest.TestCase):
             self.assertIsNone(links[-1].next(), length)
             links[-1].append(probe.static_text())  # a chain that stays a chain
 
+    def test_rings_are_refused_in_chains_built_backwards_and_through_other_modules(self):
+        # In a child, where nothing has linked pointer objects yet: a chain
+        # built by putting each new link in front, then a ring that would
+        # close through a link of another module.
+        code = """
+            import Host, _BindingProbe as probe
+
+            def refused(link, following):
+                try:
+                    link.append(following)
+                except ValueError:
+                    return True
+                return False
+
+            links = [probe.static_text()]
+            for _ in range(4):
+                front = probe.static_text()
+                front.append(links[0])
+                links.insert(0, front)
+            print([refused(links[4], links[0]), refused(links[4], links[2]),
+                   refused(links[2], links[0]), refused(links[4], links[4]),
+                   refused(probe.static_text(), links[0]), refused(links[0], links[3])])
+            image = Host.ImageBuffer(1, 1, 4)
+            head, tail = probe.static_text(), probe.static_text()
+            image.this.append(head)
+            tail.append(image.this)
+            print([refused(head, tail), refused(tail, head)])
+            """
+        status, output, errors = run_fresh(code)
+        self.assertEqual(status, 0, errors)
+        self.assertEqual(output.split("\n")[:2], ["[True, True, True, True, False, False]",
+                                                  "[True, False]"])
+
     def test_a_long_chain_and_a_would_be_ring_of_a_view_are_freed(self):
         # Dropping a chain ends it without recursing once per link, and a
         # view whose pointer object is refused as its own next goes with its
