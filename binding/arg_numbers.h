@@ -25,7 +25,7 @@ bool ReadDoubleSlow(PyObject *object, double *value);
 [[gnu::always_inline]] inline bool ReadInt(PyObject *object, int *value) {
   if (PyInt_CheckExact(object)) {
     const long number = PyInt_AS_LONG(object);
-    if (number < INT_MIN || number > INT_MAX) return false;
+    if (static_cast<int>(number) != number) return false;  // beyond the int range
     *value = static_cast<int>(number);
     return true;
   }
@@ -42,15 +42,19 @@ bool ReadDoubleSlow(PyObject *object, double *value);
 }
 
 // What the number kinds share: one Python argument read into one value.
+// The value is set by a Load that accepts, before anything reads it; the
+// constructor is provided so that the wrapper's tuple of kinds does not
+// zero it first.
 template <class T>
 struct Number {
   static constexpr int kArgs = 1;
+  Number() {}
   std::tuple<T> Params() const { return {m_value}; }
 
  protected:
   static Outcome AcceptedIf(bool read) { return read ? Outcome::kAccepted : Outcome::kRefused; }
 
-  T m_value{};
+  T m_value;
 };
 
 // An int or bool, or a long within the 32-bit signed range.

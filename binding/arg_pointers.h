@@ -11,7 +11,10 @@
 //                 address changed after it was read, i.e. a delete_ ran
 //                 while later arguments were converted (their "this" may
 //                 run Python code, or let another thread run), or when the
-//                 object it names is gone meanwhile
+//                 object it names is gone meanwhile; it only looks again at
+//                 what Load found (Rechecking names the class that declares
+//                 it), so the wrapper leaves it out for the last argument
+//                 converted, after whose Load nothing runs (wrapper.h)
 //
 // A pointer object is refused when the object it names is known to be gone:
 // by the lifetime that a pointer object of our modules carries (lifetime.h),
@@ -54,6 +57,7 @@ template <class T, bool kDisown = false>
 struct Ptr {
   static constexpr const char *kTypeName = Wrapped<T>::kType.str;
   static constexpr int kArgs = 1;
+  using Rechecking = Ptr;  // its BeforeCall changes nothing
   // Provided, so that the wrapper's tuple of kinds sets only the members
   // below that have initialisers; the others are set by Load before
   // anything reads them.
@@ -126,17 +130,19 @@ struct Ptr {
   }
 
   // An object that counts its calls itself (running_calls.h) has a lifetime
-  // that counts none.
+  // that counts none, so that no delete ever waits on the lifetime.
   [[gnu::always_inline]] bool Admit(void *address, Lifetime *lifetime) {
     if (lifetime == nullptr) return Alive(nullptr, address);
-    if (!AcceptsCalls(lifetime)) return false;
-    if constexpr (!kCountsCalls<T>) {
+    if constexpr (kCountsCalls<T>) {
+      return lifetime->alive.load(std::memory_order_acquire);
+    } else {
+      if (!AcceptsCalls(lifetime)) return false;
       if (lifetime->deleteObject != nullptr) {
         EnterCountedCall(lifetime);
         m_counted = lifetime;
       }
+      return true;
     }
-    return true;
   }
 
  protected:
@@ -146,8 +152,9 @@ struct Ptr {
     return m_source->ptr == m_sourceAddress;
   }
 
-  // Set when the matched pointer object names an object that is gone.
-  bool m_dead = false;
+  // Set when the matched pointer object names an object that is gone; read
+  // by a kind that clears it before its Load (Deleted).
+  bool m_dead;
 
  private:
   // Set by Load:
@@ -167,6 +174,7 @@ struct Ptr {
 template <class T>
 struct Self : Ptr<T> {
   static constexpr bool kIsObject = true;  // not a parameter of the method's prototype
+  using Rechecking = Self;                 // its BeforeCall changes nothing
   Self() {}
   Self(const Self &) = delete;
   Self &operator=(const Self &) = delete;
@@ -212,6 +220,7 @@ struct Deleted : Ptr<T, true> {
   Deleted() {}
   // A pointer object whose object is gone deletes nothing.
   Outcome Load(PyObject *object) {
+    this->m_dead = false;
     const Outcome outcome = Ptr<T, true>::Load(object);
     if (outcome != Outcome::kRefused || !this->m_dead) return outcome;
     this->m_pointer = nullptr;

@@ -7,7 +7,12 @@
 //
 // Two optional hooks of a kind (arg_kind.h) run around the native call:
 //   Outcome BeforeCall()  once every argument is converted, in order; a
-//                         refusal stops the call as Load's would
+//                         refusal stops the call as Load's would. A kind
+//                         whose hook only looks again at what its Load found,
+//                         changing nothing, declares it in the class it names
+//                         `Rechecking`; such a hook of the last argument
+//                         converted is left out, as nothing ran after its
+//                         Load, unless another kind's hook acts
 //   void AfterCall(result), or AfterCall() for a void function: once the
 //                         native call has returned, before its result is
 //                         converted
@@ -55,6 +60,18 @@ constexpr bool kIsObject = false;
 template <class Kind>
 constexpr bool kIsObject<Kind, std::void_t<decltype(Kind::kIsObject)>> = Kind::kIsObject;
 
+template <class Kind, class = void>
+constexpr bool kHasBeforeCall = false;
+template <class Kind>
+constexpr bool kHasBeforeCall<Kind, std::void_t<decltype(&Kind::BeforeCall)>> = true;
+// Whether the kind's BeforeCall is its Rechecking class's own: a kind that
+// overrides it to act declares its own, of another class.
+template <class Kind, class = void>
+constexpr bool kRechecksOnly = false;
+template <class Kind>
+constexpr bool kRechecksOnly<Kind, std::void_t<typename Kind::Rechecking>> =
+    std::is_same_v<decltype(&Kind::BeforeCall), Outcome (Kind::Rechecking::*)()>;
+
 // A kind's part of a prototype: the type names of the native parameters it
 // supplies (kTypeName, or kPrototype for a kind that supplies several);
 // nothing for a default or the object a method is called on (kIsObject).
@@ -84,6 +101,18 @@ class Call {
     for (std::size_t i = 0; i < kKinds; ++i) index[i + 1] = index[i] + args[i];
     return index;
   }();
+  // The last kind that converts a Python argument (kKinds for none), and
+  // whether every hook only looks again: then that kind's hook is left out.
+  static constexpr std::size_t kLastConverting = [] {
+    std::size_t last = kKinds;
+    constexpr int args[] = {Kinds::kArgs..., 0};
+    for (std::size_t i = 0; i < kKinds; ++i) {
+      if (args[i] > 0) last = i;
+    }
+    return last;
+  }();
+  static constexpr bool kHooksOnlyRecheck =
+      ((!kHasBeforeCall<Kinds> || kRechecksOnly<Kinds>) && ...);
   // The number of each kind's (first) parameter in messages: the object is 1.
   static constexpr std::array<int, kKinds + 1> kParamNumber = [] {
     std::array<int, kKinds + 1> number{1};
@@ -162,11 +191,15 @@ class Call {
   static void AfterCallOf(Kind &, long, const Result &...) {}
 
   template <std::size_t I, class Kind>
-  static bool BeforeCallOne(const char *function, Kind &kind) {
-    const Outcome outcome = BeforeCallOf(kind, 0);
-    if (outcome == Outcome::kAccepted) return true;
-    RaiseRefusal(outcome, function, kParamNumber[I], Kind::kTypeName);
-    return false;
+  static bool BeforeCallOne([[maybe_unused]] const char *function, [[maybe_unused]] Kind &kind) {
+    if constexpr (I == kLastConverting && kHooksOnlyRecheck) {
+      return true;
+    } else {
+      const Outcome outcome = BeforeCallOf(kind, 0);
+      if (outcome == Outcome::kAccepted) return true;
+      RaiseRefusal(outcome, function, kParamNumber[I], Kind::kTypeName);
+      return false;
+    }
   }
 
   template <std::size_t... I>

@@ -27,15 +27,12 @@ std::basic_string<Char> Line(const Char *prefix, const Char *text) {
   return line;
 }
 
-}  // namespace
-
-void DebugMsg(const char *format, ...) {
-  if (!g_bDumpMsg.load(std::memory_order_relaxed)) return;
+// The printers, apart from the entry points, so that a print while the
+// channel is silent costs only the test of its switch, not the set-up of
+// their buffers.
+[[gnu::noinline, gnu::format(printf, 1, 0)]] void PrintNarrow(const char *format, va_list args) {
   char text[kBufferChars] = {};
-  va_list args;
-  va_start(args, format);
   std::vsnprintf(text, kBufferChars, format, args);  // cuts to 1023 characters
-  va_end(args);
   const std::string line = Line(g_szMsgPrefix.load(std::memory_order_acquire), text);
   if (g_bDumpInETW.load(std::memory_order_relaxed)) {
     // At most 1023 wide characters; the buffer stays terminated. On a byte
@@ -48,19 +45,33 @@ void DebugMsg(const char *format, ...) {
   }
 }
 
-void DebugMsgW(const wchar_t *format, ...) {
-  if (!g_bDumpMsg.load(std::memory_order_relaxed)) return;
+[[gnu::noinline]] void PrintWide(const wchar_t *format, va_list args) {
   wchar_t text[kBufferChars] = {};
-  va_list args;
-  va_start(args, format);
   // glibc's vswprintf answers -1 for output that does not fit, yet leaves the
   // first 1023 characters in the buffer: that is the cut text.
   std::vswprintf(text, kBufferChars, format, args);
-  va_end(args);
   text[kBufferChars - 1] = L'\0';
   const std::wstring line = Line(g_wszMsgPrefix.load(std::memory_order_acquire), text);
   if (g_bDumpInETW.load(std::memory_order_relaxed))
     g_etwProvider.WriteString(kLevelVerbose, kKeyword, line.c_str());
   else
     OutputDebugStringW(line.c_str());
+}
+
+}  // namespace
+
+void DebugMsg(const char *format, ...) {
+  if (!g_bDumpMsg.load(std::memory_order_relaxed)) return;
+  va_list args;
+  va_start(args, format);
+  PrintNarrow(format, args);
+  va_end(args);
+}
+
+void DebugMsgW(const wchar_t *format, ...) {
+  if (!g_bDumpMsg.load(std::memory_order_relaxed)) return;
+  va_list args;
+  va_start(args, format);
+  PrintWide(format, args);
+  va_end(args);
 }
