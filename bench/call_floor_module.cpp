@@ -7,8 +7,9 @@
 //                   interpreter alone spends on a call with those arguments.
 // and one that does a wrapper's work apart from the call:
 //   copy_and_wipe(s) METH_O, copies a str's bytes with a terminator into a
-//                   buffer of its own, wipes and frees it, as a wrapper's
-//                   private copy of a buffer argument is made and dropped.
+//                   buffer of its own (on the stack up to 256 bytes), wipes
+//                   and frees it, as a wrapper's private copy of a buffer
+//                   argument is made and dropped.
 #include <Python.h>
 #include <strings.h>
 
@@ -32,10 +33,16 @@ PyObject *CopyAndWipe(PyObject *, PyObject *text) {
   Py_ssize_t size = 0;
   if (PyString_AsStringAndSize(text, &bytes, &size) < 0) return nullptr;
   const std::size_t copySize = static_cast<std::size_t>(size) + 1;
-  std::unique_ptr<char[]> copy(new char[copySize]);
-  std::memcpy(copy.get(), bytes, static_cast<std::size_t>(size));
+  char small[256];
+  std::unique_ptr<char[]> large;
+  char *copy = small;
+  if (copySize > sizeof small) {
+    large.reset(new char[copySize]);
+    copy = large.get();
+  }
+  std::memcpy(copy, bytes, static_cast<std::size_t>(size));
   copy[static_cast<std::size_t>(size)] = '\0';
-  explicit_bzero(copy.get(), copySize);
+  explicit_bzero(copy, copySize);
   return PyInt_FromLong(0);
 }
 

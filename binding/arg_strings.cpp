@@ -83,9 +83,14 @@ Outcome PrivateStringWithLength::Load(PyObject *object) {
 
 void PrivateStringWithLength::CopyBytes(const char *bytes, std::size_t size) {
   WipeCopy();
-  m_copy.reset(new char[size + 1]);
+  if (size < kInlineBytes) {
+    m_copy = m_inline;
+  } else {
+    m_heap.reset(new char[size + 1]);
+    m_copy = m_heap.get();
+  }
   m_copySize = size + 1;
-  std::memcpy(m_copy.get(), bytes, size);
+  std::memcpy(m_copy, bytes, size);
   m_copy[size] = '\0';
 }
 
@@ -131,8 +136,9 @@ PrivateStringWithLength::~PrivateStringWithLength() { WipeCopy(); }
 
 void PrivateStringWithLength::WipeCopy() {
   // A plain memset before the free is a dead store the optimiser may remove.
-  if (m_copy) explicit_bzero(m_copy.get(), m_copySize);
-  m_copy.reset();
+  if (m_copy != nullptr) explicit_bzero(m_copy, m_copySize);
+  m_heap.reset();
+  m_copy = nullptr;
   m_copySize = 0;
 }
 

@@ -50,27 +50,33 @@ struct StringWithLength {
 // buffer they are given, which must never be a Python string's storage. The
 // copy may hold secrets (InitBuffer's photo): it is wiped before it is freed,
 // whatever the method did with it, by a write the compiler may not drop.
+// A small copy is kept in the kind itself, which saves its allocation.
 // Under Python 3 any C-contiguous buffer (bytearray, memoryview, array,
 // a NumPy array) is taken too, its bytes read once into the copy.
 struct PrivateStringWithLength : StringWithLength {
 #if SCRIVANT_PY3
   static bool Check(PyObject *object);
 #endif
-  PrivateStringWithLength() = default;
+  // Provided, so that the wrapper's tuple of kinds does not zero m_inline.
+  PrivateStringWithLength() {}
   ~PrivateStringWithLength();
   PrivateStringWithLength(const PrivateStringWithLength &) = delete;
   PrivateStringWithLength &operator=(const PrivateStringWithLength &) = delete;
   Outcome Load(PyObject *object);
-  std::tuple<char *, int> Params() const { return {m_copy.get(), m_length}; }
+  std::tuple<char *, int> Params() const { return {m_copy, m_length}; }
 
  private:
+  static constexpr std::size_t kInlineBytes = 256;  // the terminator included
+
   void WipeCopy();
   void CopyBytes(const char *bytes, std::size_t size);
 #if SCRIVANT_PY3
   Outcome LoadBuffer(PyObject *object);
 #endif
-  std::unique_ptr<char[]> m_copy;
+  char *m_copy = nullptr;      // m_inline, or m_heap's bytes; null for None
   std::size_t m_copySize = 0;  // the bytes and their terminator
+  std::unique_ptr<char[]> m_heap;
+  char m_inline[kInlineBytes];
 };
 
 // unicode, or a str decoded with the default encoding, as a new
