@@ -22,10 +22,12 @@
   extern "C" __attribute__((visibility("default"))) PyObject *PyInit_##name()
 #define PY_MODULE_RETURN(module) return (module)
 // Creates the module (a new reference); an extension module creates one, so
-// one definition serves it.
+// one definition serves it. The definition is filled on the first call only:
+// the interpreter keeps the definition of a module it imported, with a count
+// of its references, so a module started again must not write over it.
 inline PyObject *PY_CREATE_MODULE(const char *name, PyMethodDef *methods, const char *doc) {
-  static PyModuleDef definition;
-  definition = {PyModuleDef_HEAD_INIT, name, doc, -1, methods, nullptr, nullptr, nullptr, nullptr};
+  static PyModuleDef definition = {
+      PyModuleDef_HEAD_INIT, name, doc, -1, methods, nullptr, nullptr, nullptr, nullptr};
   return PyModule_Create(&definition);
 }
 
