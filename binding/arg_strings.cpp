@@ -35,8 +35,11 @@ wchar_t *UnicodeCharacters(PyObject *unicode) {
 }  // namespace
 
 bool CharPtr::Check(PyObject *object) {
-  char *unused = nullptr;
-  return PyCompat_IsText(object) || ConvertTextPointer(object, &unused);
+  // Load's own test, so that a form is chosen only when its conversion
+  // will take the text: under Python 3 a str without a UTF-8 form (a lone
+  // surrogate) fits no form, as unicode fits none under 2.7. The UTF-8 form
+  // of a str is kept by the str, as the conversion would keep it.
+  return CharPtr().Load(object) == Outcome::kAccepted;
 }
 
 Outcome CharPtr::Load(PyObject *object) {
