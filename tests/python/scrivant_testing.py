@@ -16,6 +16,8 @@ claimed_length -- a byte string that claims another length, for sizes too
                   large to allocate
 help_faults    -- what help() would show badly for the functions of a proxy
 argument_spec  -- a function's parameters, as inspect reads them
+PYTHON3        -- whether the interpreter is Python 3
+POINTER_TYPE_NAME -- the type name of the interpreter's pointer objects
 EngineTestCase -- a test case inside a COM apartment with the recording
                   engine registered for the process
 ViewTestCase   -- an EngineTestCase with a Scrivant object, self.view
@@ -49,6 +51,12 @@ E_UNEXPECTED = -2147418113    # 0x8000FFFF
 E_ACCESSDENIED = -2147024891  # 0x80070005
 E_OUTOFMEMORY = -2147024882   # 0x8007000E
 E_INVALIDARG = -2147024809    # 0x80070057
+
+# Where 2.7 and Python 3 differ, a test names the difference with PYTHON3.
+# Pointer objects are named by the runtime version that the interpreter's
+# modules speak: 3 under Python 2.7, 4 under Python 3.
+PYTHON3 = sys.version_info[0] >= 3
+POINTER_TYPE_NAME = "SwigPyObject" if PYTHON3 else "PySwigObject"
 
 # The sanitizer build (make sanitize) preloads AddressSanitizer into the
 # interpreter. It reserves far more address space than any limit a test sets,

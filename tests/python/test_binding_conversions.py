@@ -2,15 +2,21 @@
 
 Each probe function takes one argument kind and echoes what the native side
 received. A row of a table is (value, expected): expected is what the echo
-returns, or Refused(exception type, message).
+returns, or Refused(exception type, message). A row whose outcome Python 3
+changes says so through PYTHON3: there a str is unicode, which a char *
+takes as UTF-8 where 2.7 refuses unicode, and bytes given for a wide text
+decode as UTF-8 where 2.7 decodes a str as ASCII.
 """
 import unittest
 
 import Host
 import _BindingProbe as probe
-from scrivant_testing import claimed_length
+from scrivant_testing import PYTHON3, claimed_length
 
 FLOAT_MAX = 3.4028234663852886e38
+
+long = type(2 ** 64)  # 2.7's long, Python 3's int
+unicode = type(u"")
 
 
 class Refused(object):
@@ -65,15 +71,15 @@ class ConversionTest(unittest.TestCase):
     def test_int(self):
         no = refused("echo_int", "int")
         self.check_rows(probe.echo_int, [
-            (5, 5), (True, 1), (False, 0), (2147483647L, 2147483647), (-2147483648, -2147483648),
-            (2147483648L, no), (2147483648, no), (-2147483649L, no), (2.5, no), ("1", no),
-            (None, no),
+            (5, 5), (True, 1), (False, 0), (long(2147483647), 2147483647),
+            (-2147483648, -2147483648), (long(2147483648), no), (2147483648, no),
+            (long(-2147483649), no), (2.5, no), ("1", no), (None, no),
         ])
 
     def test_bool(self):
         no = refused("echo_bool", "bool")
         self.check_rows(probe.echo_bool, [
-            (True, True), (False, False), (7, True), (0, False), (1L, True),
+            (True, True), (False, False), (7, True), (0, False), (long(1), True),
             (2.5, no), ("1", no), (None, no), (2 ** 40, no),
         ])
         self.assertIs(probe.echo_bool(7), True)
@@ -99,20 +105,21 @@ class ConversionTest(unittest.TestCase):
     def test_char_pointer(self):
         no = refused("echo_char", "char *")
         self.check_rows(probe.echo_char, [
-            ("abc", "abc"), (None, None), (probe.static_text(), "probe text"),
-            (u"abc", no), (5, no), (probe.static_wide_text(), no),
+            ("abc", "abc"), (b"abc", "abc"), (None, None), (probe.static_text(), "probe text"),
+            (u"abc", "abc" if PYTHON3 else no), (u"\udc80", no), (5, no),
+            (probe.static_wide_text(), no),
         ])
 
     def test_string_with_length(self):
         no = refused("echo_string_with_length", "char *")
         self.check_rows(probe.echo_string_with_length, [
-            ("ab\0cdef", ("ab\0cdef", 7)), ("", ("", 0)), (None, (None, -1)),
-            (probe.static_text(), ("probe text", 10)), (u"abc", no),
+            (b"ab\0cdef", (b"ab\0cdef", 7)), (b"", (b"", 0)), (None, (None, -1)),
+            (probe.static_text(), (b"probe text", 10)), (u"abc", no),
         ])
         # The length is a parameter of its own: the next argument is number 3.
-        self.assertEqual(probe.string_with_length_then_int("ab", 5), 5)
+        self.assertEqual(probe.string_with_length_then_int(b"ab", 5), 5)
         with self.assertRaises(TypeError) as raised:
-            probe.string_with_length_then_int("ab", "5")
+            probe.string_with_length_then_int(b"ab", "5")
         self.assertEqual(str(raised.exception),
                          "in method 'string_with_length_then_int', argument 3 of type 'int'")
 
@@ -134,9 +141,11 @@ class ConversionTest(unittest.TestCase):
         no = refused("echo_wide_const", "wchar_t const *")
         # (text, copies alive during the call)
         self.check_rows(probe.echo_wide_const, [
-            (u"\u20ac uro", (u"\u20ac uro", 1)), ("ascii", (u"ascii", 1)), (u"", (u"", 1)),
-            (None, (None, 0)), (probe.static_wide_text(), (u"wide probe text", 0)),
-            ("caf\xe9", no), (5, no), (probe.static_text(), no),
+            (u"\u20ac uro", (u"\u20ac uro", 1)), ("ascii", (u"ascii", 1)),
+            (b"ascii", (u"ascii", 1)), (u"", (u"", 1)), (None, (None, 0)),
+            (probe.static_wide_text(), (u"wide probe text", 0)),
+            (u"\u20ac".encode("utf-8"), (u"\u20ac", 1) if PYTHON3 else no),
+            (b"caf\xe9", no), (5, no), (probe.static_text(), no),
         ])
         self.assertEqual(probe.live_wide_copies(), 0)
 
@@ -151,7 +160,7 @@ class ConversionTest(unittest.TestCase):
         no = Refused(TypeError, "Unicode string expected")
         self.check_rows(probe.echo_wide, [
             (u"\u20ac", u"\u20ac"), (UnicodeSubclass(u"sub"), u"sub"),
-            ("abc", no), (None, no), (probe.static_wide_text(), no),
+            (b"abc", no), (None, no), (probe.static_wide_text(), no),
         ])
 
     def test_wrapped_pointer(self):

@@ -10,14 +10,16 @@ import Host
 import Scrivant
 import _BindingProbe
 import _Scrivant
-from scrivant_testing import (E_FAIL, E_INVALIDARG, EngineTestCase, claimed_length, help_faults,
+from scrivant_testing import (E_FAIL, E_INVALIDARG, POINTER_TYPE_NAME, PYTHON3,
+                              EngineTestCase, argument_spec, claimed_length, help_faults,
                               run_fresh)
 
 # The proxy classes, and the functions of a class that are not its methods.
 CLASSES = [Scrivant.Scrivant, Scrivant.CHistogramDist]
 CLASS_FUNCTIONS = ["new_%s", "delete_%s", "%s_swigregister"]
 MEMBER_ACCESSORS = ["CHistogramDist_m_pHisdist_set", "CHistogramDist_m_pHisdist_get"]
-STANDARD_ATTRIBUTES = ["__doc__", "__file__", "__name__", "__package__"]
+STANDARD_ATTRIBUTES = ["__doc__", "__file__", "__name__", "__package__"] + (
+    ["__loader__", "__spec__"] if PYTHON3 else [])
 
 # The text of each overloaded function that no form fits.
 MISMATCHES = {
@@ -39,6 +41,17 @@ MISMATCHES = {
 }
 REGION = (0, 1, 4, 3)
 ROI = (1, 0, 2, 2, 0.5)
+
+# What no char * takes: unicode under 2.7; under Python 3, where a str is
+# taken as UTF-8, a str that has no UTF-8 form.
+NOT_A_CHAR_TEXT = [u"\udc80"] + ([] if PYTHON3 else [u"GRAY"])
+
+
+def shown_parameters(function):
+    """A function's parameters as help() shows them."""
+    if hasattr(inspect, "signature"):
+        return str(inspect.signature(function))
+    return inspect.formatargspec(*inspect.getargspec(function))
 
 
 # Made outside a COM apartment, the objects of these tests have no engine.
@@ -83,7 +96,7 @@ class ModuleTest(unittest.TestCase):
     def test_new_scrivant_gives_an_owning_pointer_object(self):
         this = _Scrivant.new_Scrivant()
         try:
-            self.assertEqual(type(this).__name__, "PySwigObject")
+            self.assertEqual(type(this).__name__, POINTER_TYPE_NAME)
             self.assertIn("'Scrivant *'", repr(this))
             self.assertIn("%x" % int(this), repr(this))
             self.assertTrue(this.own())
@@ -93,7 +106,7 @@ class ModuleTest(unittest.TestCase):
 
     def test_proxy_methods_have_named_parameters_and_a_docstring(self):
         self.assertEqual(help_faults(vars(Scrivant.Scrivant)), [])
-        self.assertEqual(inspect.getargspec(Scrivant.Scrivant.InitBuffer).args,
+        self.assertEqual(argument_spec(Scrivant.Scrivant.InitBuffer).args,
                          ["self", "pixels", "width", "height", "pixel_format"])
 
     def test_proxy_help_names_each_parameter_and_only_exported_results(self):
@@ -101,12 +114,12 @@ class ModuleTest(unittest.TestCase):
                    if not name.startswith("_") and inspect.isfunction(method)]
         for name, method in methods:
             doc = method.__doc__
-            for parameter in inspect.getargspec(method).args[1:]:
-                self.assertRegexpMatches(doc, r"\b%s\b" % parameter, name)
+            for parameter in argument_spec(method).args[1:]:
+                self.assertTrue(re.search(r"\b%s\b" % parameter, doc), (name, parameter))
             for code in re.findall(r"\b[SE]_[A-Z]+\b", doc):
                 self.assertEqual(Scrivant.result_name(getattr(Scrivant, code)), code, name)
         # A default that picks the shorter form shows the value it stands for.
-        shown = [inspect.formatargspec(*inspect.getargspec(getattr(Scrivant.Scrivant, name)))
+        shown = [shown_parameters(getattr(Scrivant.Scrivant, name))
                  for name in ("InitBuffer", "DrawEllipse", "UpdateSelectionMask")]
         self.assertTrue(shown[0].endswith("pixel_format=None)"), shown[0])
         self.assertTrue(shown[1].endswith("style=1)"), shown[1])
@@ -175,7 +188,7 @@ class CallTest(EngineTestCase):
             uses = [
                 ("Scrivant_Uninitialize", (proxy,)),
                 ("Scrivant_AllocateBuffer", (this,)),
-                ("Scrivant_InitBuffer", (proxy, "ab", 1, 1)),
+                ("Scrivant_InitBuffer", (proxy, b"ab", 1, 1)),
             ]
             for name, args in uses:
                 with self.assertRaises(TypeError) as raised:
@@ -225,19 +238,20 @@ class CallTest(EngineTestCase):
         self.assertEqual(s.AllocateBuffer(), E_FAIL)
 
     def test_init_buffer_forms(self):
-        data = "ab\0cdef"
+        data = b"ab\0cdef"
         # (arguments after self, what reaches the engine's InitBuffer)
         rows = [
             ((data, 3, 4), [data, 7, 3, 4, None]),
             ((data, 3, 4, None), [data, 7, 3, 4, None]),
-            (("abc", True, -1, "GRAY"), ["abc", 3, 1, -1, "GRAY"]),
-            (("", 3, 4), ["", 0, 3, 4, None]),
+            ((b"abc", True, -1, "GRAY"), [b"abc", 3, 1, -1, b"GRAY"]),
+            ((b"abc", 1, 1, b"GRAY"), [b"abc", 3, 1, 1, b"GRAY"]),
+            ((b"", 3, 4), [b"", 0, 3, 4, None]),
         ]
         for args, engine_args in rows:
             self.assertEqual(_Scrivant.Scrivant_InitBuffer(self.scrivant, *args), 0)
             self.assertEqual(self.calls(), [("InitBuffer", engine_args)], args)
         # The engine wiped its private copy, not the caller's string.
-        self.assertEqual(data, "ab" + "\0" + "cdef")
+        self.assertEqual(data, b"ab" + b"\0" + b"cdef")
 
     def test_init_buffer_refuses_data_longer_than_an_int_counts(self):
         for length in (2 ** 31, 2 ** 32 - 1, 2 ** 32 + 8):
@@ -261,15 +275,14 @@ class CallTest(EngineTestCase):
             ("Scrivant_InitBuffer", [
                 (s, u"abc", 3, 4),
                 (s, 5, 3, 4),
-                (s, "abc", 2147483648L, 4),
-                (s, "abc", 3, 4.0),
-                (s, "abc", 3, 4, 5),
-                (s, "abc", 3, 4, u"GRAY"),
-                (s, "abc", 3),
-                (s, "abc", 3, 4, None, None),
-                (5, "abc", 3, 4),
+                (s, b"abc", 2 ** 31, 4),
+                (s, b"abc", 3, 4.0),
+                (s, b"abc", 3, 4, 5),
+                (s, b"abc", 3),
+                (s, b"abc", 3, 4, None, None),
+                (5, b"abc", 3, 4),
                 (),
-            ]),
+            ] + [(s, b"abc", 3, 4, text) for text in NOT_A_CHAR_TEXT]),
             ("Scrivant_DrawEllipse", [
                 (s, 1, 2, 3, 4, "5"),
                 (s, 1, 2, 3, 4, 5, 6, 7),
@@ -295,8 +308,8 @@ class CallTest(EngineTestCase):
 
     def test_overloaded_functions_refuse_a_null_object_after_dispatch(self):
         rows = [
-            ("Scrivant_InitBuffer", (None, "abc", 3, 4)),
-            ("Scrivant_InitBuffer", (None, "abc", 3, 4, None)),
+            ("Scrivant_InitBuffer", (None, b"abc", 3, 4)),
+            ("Scrivant_InitBuffer", (None, b"abc", 3, 4, None)),
             ("Scrivant_DrawEllipse", (None, 1, 2, 3, 4, 5)),
         ]
         for function, args in rows:
@@ -310,10 +323,14 @@ class CallTest(EngineTestCase):
 class ArgumentTupleSubclassTest(unittest.TestCase):
     def test_the_argument_tuple_is_read_by_its_real_size(self):
         # A subclass of tuple that answers len() with more items than it has,
-        # or fewer, given as the argument tuple itself. Run in a child, where
-        # a read past the tuple's end is a crash.
+        # or fewer, given as the argument tuple itself (a call with *args
+        # would copy it). Run in a child, where a read past the tuple's end is
+        # a crash.
         code = """
-            import Host, _RecordingEngine, _Scrivant
+            import ctypes, Host, _RecordingEngine, _Scrivant
+            call = ctypes.pythonapi.PyObject_Call
+            call.restype = ctypes.py_object
+            call.argtypes = [ctypes.py_object, ctypes.py_object, ctypes.c_void_p]
             Host.CoInitialize()
             _RecordingEngine.register()
             s = _Scrivant.new_Scrivant()
@@ -329,17 +346,17 @@ class ArgumentTupleSubclassTest(unittest.TestCase):
                 ("Scrivant_DrawEllipse", (s,), 5),
                 ("Scrivant_DrawEllipse", (s, 1, 2, 3, 4, 5), -5),
                 ("Scrivant_InitBuffer", (s,), 4),
-                ("Scrivant_InitBuffer", (s, "ab", 1, 2), 1),
+                ("Scrivant_InitBuffer", (s, b"ab", 1, 2), 1),
                 ("Scrivant_UpdateSelectionMask", (s, mask), 8),
                 ("Scrivant_AllocateBuffer", (), 1),
                 ("Scrivant_AllocateBuffer", (s,), 3),
             ]
             for name, args, shift in rows:
                 try:
-                    result = apply(getattr(_Scrivant, name), lying(shift)(args))
+                    result = call(getattr(_Scrivant, name), lying(shift)(args), None)
                 except Exception as error:
                     result = type(error).__name__
-                print name, len(args), result
+                print("%s %d %s" % (name, len(args), result))
             """
         status, output, errors = run_fresh(code)
         self.assertEqual(status, 0, errors)

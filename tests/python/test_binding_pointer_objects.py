@@ -7,7 +7,11 @@ import Host
 import _BindingProbe as probe
 import _Host
 import _Scrivant
-from scrivant_testing import run_fresh
+from scrivant_testing import POINTER_TYPE_NAME, PYTHON3, run_fresh
+
+# Python 3's pointer objects have no __long__ and no __hex__: hex() of one,
+# which asks for __index__ there, is refused.
+long = type(2 ** 64)  # 2.7's long, Python 3's int
 
 
 class MethodTest(unittest.TestCase):
@@ -89,7 +93,7 @@ class MethodTest(unittest.TestCase):
             Host.CoInitialize()
             _RecordingEngine.register()
             head = link = probe.static_text()
-            for _ in xrange(200000):
+            for _ in range(200000):
                 following = probe.static_text()
                 link.append(following)
                 link = following
@@ -98,9 +102,9 @@ class MethodTest(unittest.TestCase):
             try:
                 v.this.append(v.this)
             except ValueError:
-                print "refused"
+                print("refused")
             del v
-            print _RecordingEngine.live_engines()
+            print(_RecordingEngine.live_engines())
             """
         status, output, errors = run_fresh(code)
         self.assertEqual(status, 0, errors)
@@ -113,7 +117,7 @@ class MethodTest(unittest.TestCase):
         self.assertNotIn("TCHAR", text)
         self.assertIn("%x" % int(pointer), text)
         self.assertEqual(str(pointer), text)
-        self.assertEqual(type(pointer).__name__, "PySwigObject")
+        self.assertEqual(type(pointer).__name__, POINTER_TYPE_NAME)
 
 
 class ComparisonTest(unittest.TestCase):
@@ -157,15 +161,18 @@ class ComparisonTest(unittest.TestCase):
         address = int(image.this)
         self.assertIn("%x" % address, repr(image.this))
         self.assertEqual(long(image.this), address)
-        self.assertEqual(hex(image.this), hex(address))
+        if PYTHON3:
+            self.assertRaises(TypeError, hex, image.this)
+        else:
+            self.assertEqual(hex(image.this), hex(address))
         self.assertEqual(int(probe.same_image(image)), address)
 
 
 class BorrowedNameTest(unittest.TestCase):
     def test_a_python_class_named_like_pointer_objects_is_refused(self):
-        small = type("PySwigObject", (), {"__slots__": ()})()
+        small = type(POINTER_TYPE_NAME, (), {"__slots__": ()})()
         # As large as a pointer object, with fields that are no address or type record.
-        large = type("PySwigObject", (), {"__slots__": ("ptr", "ty", "own", "next")})()
+        large = type(POINTER_TYPE_NAME, (), {"__slots__": ("ptr", "ty", "own", "next")})()
         large.ptr, large.ty, large.own, large.next = "address", "type", 1, None
         for fake in (small, large):
             with self.assertRaises(TypeError):
@@ -195,7 +202,7 @@ class CollectionTest(unittest.TestCase):
             _RecordingEngine.register()
             this = _Scrivant.new_Scrivant()
             del this
-            print "engines alive:", _RecordingEngine.live_engines()
+            print("engines alive: %d" % _RecordingEngine.live_engines())
             _RecordingEngine.revoke()
             """
         status, output, errors = run_fresh(code)
@@ -231,8 +238,8 @@ class CollectionTest(unittest.TestCase):
                 _Scrivant.new_Scrivant() + 1  # dies while the TypeError is pending
             except Exception as error:
                 caught = type(error).__name__
-            print json.dumps({"expected": [address, text, False], "seen": seen, "caught": caught,
-                              "alive": _RecordingEngine.live_engines()})
+            print(json.dumps({"expected": [address, text, False], "seen": seen, "caught": caught,
+                              "alive": _RecordingEngine.live_engines()}))
             _RecordingEngine.revoke()
             """
         status, output, errors = run_fresh(code)
@@ -260,9 +267,10 @@ class CollectionTest(unittest.TestCase):
             this = _Scrivant.new_Scrivant()
             address = int(this)
             del this
-            print int(kept[0]) == address, kept[0].own(), _RecordingEngine.live_engines()
+            print("%s %s %d" % (int(kept[0]) == address, kept[0].own(),
+                                _RecordingEngine.live_engines()))
             _Scrivant.delete_Scrivant(kept[0])
-            print int(kept[0]), _RecordingEngine.live_engines()
+            print("%d %d" % (int(kept[0]), _RecordingEngine.live_engines()))
             del kept[:]
             """
         status, output, errors = run_fresh(code)
@@ -272,8 +280,8 @@ class CollectionTest(unittest.TestCase):
     def test_the_collector_frees_a_window_that_its_view_calls_back(self):
         # The usual shape of a window: its view's callback is a method of
         # the window, a cycle through the view's callable slot. Classes of
-        # both kinds; the collector frees each window with its view and
-        # engine.
+        # both kinds (under Python 3 all are of one); the collector frees
+        # each window with its view and engine.
         code = """
             import gc
             import Host, Scrivant, _RecordingEngine
@@ -288,18 +296,23 @@ class CollectionTest(unittest.TestCase):
                 def on_update(self, *args):
                     pass
 
-            class OldWindow:
-                __init__ = Window.__init__.im_func
-                on_update = Window.on_update.im_func
+            def function(method):
+                return getattr(method, "__func__", method)  # 2.7's unbound method
 
+            class OldWindow:
+                __init__ = function(Window.__init__)
+                on_update = function(Window.on_update)
+
+            alive = []
             for window in (Window, OldWindow):
                 for _ in range(20):
                     window()
                 gc.collect()
-                print _RecordingEngine.live_engines(),
+                alive.append(_RecordingEngine.live_engines())
             kept = Window()
             gc.collect()
-            print _RecordingEngine.live_engines(), kept.view.SetUpdateMaskCB(None)
+            alive += [_RecordingEngine.live_engines(), kept.view.SetUpdateMaskCB(None)]
+            print(" ".join(map(str, alive)))
             """
         status, output, errors = run_fresh(code)
         self.assertEqual(status, 0, errors)
@@ -347,7 +360,7 @@ class DeletedObjectTest(unittest.TestCase):
             seen["old record"] = outcome(lambda: Host.FillHistogram(record, pixels))
             seen["newer"] = [outcome(lambda: Host.FillHistogram(newer.m_pHisdist, pixels)),
                              newer.AddRef()]
-            print json.dumps(seen)
+            print(json.dumps(seen))
             """
         status, output, errors = run_fresh(code)
         self.assertEqual(status, 0, errors)

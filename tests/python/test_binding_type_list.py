@@ -9,7 +9,7 @@ import json
 import textwrap
 import unittest
 
-from scrivant_testing import run_fresh
+from scrivant_testing import PYTHON3, run_fresh
 
 
 class TypeRecord(ctypes.Structure):
@@ -62,7 +62,17 @@ SCRIVANT_TYPES = [
 ]
 
 
+# Python 3's modules speak runtime version 4: the list is published as a
+# capsule, and a module starts through PyInit_<name>, which answers it.
 def list_head():
+    """The address of the first module record, as the publishing module holds it."""
+    if PYTHON3:
+        import swig_runtime_data4
+        pointer = ctypes.pythonapi.PyCapsule_GetPointer
+        pointer.restype = ctypes.c_void_p
+        pointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
+        return pointer(swig_runtime_data4.type_pointer_capsule,
+                       b"swig_runtime_data4.type_pointer_capsule")
     import swig_runtime_data3
     as_void_ptr = ctypes.pythonapi.PyCObject_AsVoidPtr
     as_void_ptr.restype = ctypes.c_void_p
@@ -70,11 +80,27 @@ def list_head():
     return as_void_ptr(swig_runtime_data3.type_pointer)
 
 
+def start_module_again(module):
+    """Runs a module's start function once more, as a second load of its library would."""
+    library = ctypes.PyDLL(module.__file__)
+    if PYTHON3:
+        start = getattr(library, "PyInit_" + module.__name__)
+        start.restype = ctypes.py_object
+    else:
+        start = getattr(library, "init" + module.__name__)
+    start()
+
+
+def text(name):
+    """A name of a record (bytes under Python 3) as text."""
+    return name.decode("ascii")
+
+
 def cast_names(record):
     names = []
     cast = record.cast
     while cast:
-        names.append(cast.contents.type.contents.name)
+        names.append(text(cast.contents.type.contents.name))
         cast = cast.contents.next
     return names
 
@@ -86,7 +112,8 @@ def snapshot():
     address = head
     while len(modules) < 100:
         module = ModuleRecord.from_address(address)
-        modules.append([(record.name, record.str, ctypes.addressof(record), cast_names(record))
+        modules.append([(text(record.name), text(record.str), ctypes.addressof(record),
+                         cast_names(record))
                         for record in (module.types[i].contents for i in range(module.size))])
         address = module.next
         if address == head:
@@ -113,7 +140,7 @@ class SharingTest(unittest.TestCase):
         result = run_fresh_json("""
             import %s, %s, Host
             image = Host.ImageBuffer(1, 1, 1)
-            print json.dumps({"modules": snapshot(), "image_type": pointer_fields(image.this).ty})
+            print(json.dumps({"modules": snapshot(), "image_type": pointer_fields(image.this).ty}))
             """ % (first, second))
         modules = result["modules"]
         self.assertEqual(len(modules), 2)
@@ -138,9 +165,8 @@ class SharingTest(unittest.TestCase):
             import _Host, _Scrivant, _BindingProbe
             before = snapshot()
             for module in (_Scrivant, _Host, _BindingProbe):
-                library = ctypes.PyDLL(module.__file__)
-                getattr(library, "init" + module.__name__)()
-            print json.dumps([before, snapshot()])
+                start_module_again(module)
+            print(json.dumps([before, snapshot()]))
             """)
         self.assertEqual(len(result[0]), 3)
         self.assertEqual(result[0], result[1])
@@ -151,14 +177,14 @@ class SharingTest(unittest.TestCase):
 
             class Marker(object):
                 def __del__(self, write=os.write):
-                    write(1, "released\\n")
+                    write(1, b"released\\n")
 
             class Registered(object):
                 __swig_destroy__ = Marker()
 
             _Scrivant.Scrivant_swigregister(Registered)
             del Registered.__swig_destroy__
-            print "registered"
+            print("registered")
             """)
         self.assertEqual(status, 0, errors)
         self.assertEqual(output.split(), ["registered", "released"])
@@ -174,7 +200,8 @@ class LayoutTest(unittest.TestCase):
         self.assertEqual(fields.own, 1)
         self.assertEqual(fields.next, None)
         record = TypeRecord.from_address(fields.ty)
-        self.assertEqual((record.name, record.str), ("_p_IImageBuffer", "IImageBuffer *"))
+        self.assertEqual((text(record.name), text(record.str)),
+                         ("_p_IImageBuffer", "IImageBuffer *"))
         self.assertEqual(record.owndata, 1)  # Host.ImageBuffer is registered
         other = _BindingProbe.static_text()
         image.this.append(other)
