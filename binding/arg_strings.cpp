@@ -74,13 +74,58 @@ Outcome StringWithLength::Load(PyObject *object) {
   return Outcome::kAccepted;
 }
 
-Outcome PrivateStringWithLength::Load(PyObject *object) {
 #if SCRIVANT_PY3
-  if (!PyCompat_IsByteText(object) && PyObject_CheckBuffer(object)) return LoadBuffer(object);
+ContiguousView::ContiguousView(PyObject *object)
+    : taken(PyObject_GetBuffer(object, &view, PyBUF_C_CONTIGUOUS) == 0) {
+  if (!taken) PyErr_Clear();
+}
+
+ContiguousView::~ContiguousView() {
+  if (taken) PyBuffer_Release(&view);
+}
+
+namespace {
+
+// Bytes, text pointer objects and None are StringWithLength's; anything
+// else that offers a buffer is read as one.
+bool IsOtherBuffer(PyObject *object) {
+  return !PyCompat_IsByteText(object) && PyObject_CheckBuffer(object);
+}
+
+}  // namespace
+
+bool BytesLikeWithLength::Check(PyObject *object) {
+  if (!IsOtherBuffer(object)) return StringWithLength::Check(object);
+  return ContiguousView(object).taken;
+}
+
+Outcome BytesLikeWithLength::Load(PyObject *object) {
+  m_view.reset();
+  if (!IsOtherBuffer(object)) return StringWithLength::Load(object);
+  m_view.emplace(object);
+  const Py_buffer &buffer = m_view->view;
+  Outcome outcome = Outcome::kAccepted;
+  if (!m_view->taken) {
+    outcome = Outcome::kRefused;
+  } else if (buffer.len > static_cast<Py_ssize_t>(INT_MAX)) {
+    outcome = Outcome::kTooLong;
+  } else {
+    m_text = static_cast<char *>(buffer.buf);
+    m_length = static_cast<int>(buffer.len);
+  }
+  if (outcome != Outcome::kAccepted) m_view.reset();
+  return outcome;
+}
 #endif
-  const Outcome outcome = StringWithLength::Load(object);
-  if (outcome != Outcome::kAccepted || m_text == nullptr) return outcome;
-  CopyBytes(m_text, static_cast<std::size_t>(m_length));
+
+Outcome PrivateStringWithLength::Load(PyObject *object) {
+  const Outcome outcome = BytesLikeWithLength::Load(object);
+  if (outcome == Outcome::kAccepted && m_text != nullptr) {
+    CopyBytes(m_text, static_cast<std::size_t>(m_length));
+  }
+#if SCRIVANT_PY3
+  ReleaseView();  // the copy is all the method reads
+#endif
   return outcome;
 }
 
@@ -96,44 +141,6 @@ void PrivateStringWithLength::CopyBytes(const char *bytes, std::size_t size) {
   std::memcpy(m_copy, bytes, size);
   m_copy[size] = '\0';
 }
-
-#if SCRIVANT_PY3
-namespace {
-
-// A buffer view of an object, released at the end of its scope (a copy
-// that fails to allocate throws through it).
-struct ContiguousView {
-  explicit ContiguousView(PyObject *object)
-      : taken(PyObject_GetBuffer(object, &view, PyBUF_C_CONTIGUOUS) == 0) {
-    if (!taken) PyErr_Clear();
-  }
-  ~ContiguousView() {
-    if (taken) PyBuffer_Release(&view);
-  }
-  ContiguousView(const ContiguousView &) = delete;
-  ContiguousView &operator=(const ContiguousView &) = delete;
-  Py_buffer view{};
-  bool taken;
-};
-
-}  // namespace
-
-bool PrivateStringWithLength::Check(PyObject *object) {
-  if (PyCompat_IsByteText(object) || !PyObject_CheckBuffer(object)) {
-    return StringWithLength::Check(object);
-  }
-  return ContiguousView(object).taken;
-}
-
-Outcome PrivateStringWithLength::LoadBuffer(PyObject *object) {
-  ContiguousView buffer(object);
-  if (!buffer.taken) return Outcome::kRefused;
-  if (buffer.view.len > static_cast<Py_ssize_t>(INT_MAX)) return Outcome::kTooLong;
-  CopyBytes(static_cast<const char *>(buffer.view.buf), static_cast<std::size_t>(buffer.view.len));
-  m_length = static_cast<int>(buffer.view.len);
-  return Outcome::kAccepted;
-}
-#endif
 
 PrivateStringWithLength::~PrivateStringWithLength() { WipeCopy(); }
 

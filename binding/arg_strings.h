@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -45,18 +46,44 @@ struct StringWithLength {
   int m_length = -1;
 };
 
-// As StringWithLength, but the method receives a private, zero-terminated
+#if SCRIVANT_PY3
+// A C-contiguous buffer view of an object, released when it goes (with the
+// interpreter lock held: a kind object goes at the end of its call).
+struct ContiguousView {
+  explicit ContiguousView(PyObject *object);
+  ~ContiguousView();
+  ContiguousView(const ContiguousView &) = delete;
+  ContiguousView &operator=(const ContiguousView &) = delete;
+  Py_buffer view{};
+  bool taken;
+};
+#endif
+
+// As StringWithLength, for bytes that the method only reads. Under Python 3
+// any C-contiguous buffer (bytearray, memoryview, array, a NumPy array) is
+// taken too: the method reads the buffer's own bytes, the buffer held until
+// the call returns, so that its memory can neither move nor go meanwhile.
+struct BytesLikeWithLength : StringWithLength {
+#if SCRIVANT_PY3
+  static bool Check(PyObject *object);
+  Outcome Load(PyObject *object);
+
+ protected:
+  void ReleaseView() { m_view.reset(); }
+
+ private:
+  std::optional<ContiguousView> m_view;
+#endif
+};
+
+// As BytesLikeWithLength, but the method receives a private, zero-terminated
 // copy of the bytes, freed after the call: for methods that write into the
 // buffer they are given, which must never be a Python string's storage. The
 // copy may hold secrets (InitBuffer's photo): it is wiped before it is freed,
 // whatever the method did with it, by a write the compiler may not drop.
 // A small copy is kept in the kind itself, which saves its allocation.
-// Under Python 3 any C-contiguous buffer (bytearray, memoryview, array,
-// a NumPy array) is taken too, its bytes read once into the copy.
-struct PrivateStringWithLength : StringWithLength {
-#if SCRIVANT_PY3
-  static bool Check(PyObject *object);
-#endif
+// A buffer (Python 3) is read once into the copy and let go before the call.
+struct PrivateStringWithLength : BytesLikeWithLength {
   // Provided, so that the wrapper's tuple of kinds does not zero m_inline.
   PrivateStringWithLength() {}
   ~PrivateStringWithLength();
@@ -70,9 +97,6 @@ struct PrivateStringWithLength : StringWithLength {
 
   void WipeCopy();
   void CopyBytes(const char *bytes, std::size_t size);
-#if SCRIVANT_PY3
-  Outcome LoadBuffer(PyObject *object);
-#endif
   char *m_copy = nullptr;      // m_inline, or m_heap's bytes; null for None
   std::size_t m_copySize = 0;  // the bytes and their terminator
   std::unique_ptr<char[]> m_heap;

@@ -301,7 +301,7 @@ const FunctionRow g_functions[] = {
         "...); the format is found from the bytes. The bitmap belongs to the\n"
         "caller (the pointer object does not own it). None when the bytes do\n"
         "not decode. Needs no engine.",
-        Call<&Scrivant::g_fnCreateBitmapFromStream, Self<Scrivant>, StringWithLength>),
+        Call<&Scrivant::g_fnCreateBitmapFromStream, Self<Scrivant>, BytesLikeWithLength>),
     BINDING_METHOD(
         "Scrivant_GetBitmapFromImageFile", "path, max_width, max_height",
         "Loads an image file as [blue, green, red, alpha, ...] rows from the top, or None.\n"

@@ -3,7 +3,8 @@
 CoInitialize() / CoUninitialize() enter and leave the calling thread's COM
 apartment. ImageBuffer(width, height, bytes_per_pixel, data=None) is an image
 handed to other modules as an IImageBuffer pointer object; data, when given,
-is a str of width * height * bytes_per_pixel pixel bytes, rows from the top.
+is a byte string (under Python 3 also any C-contiguous buffer, such as a
+bytearray) of width * height * bytes_per_pixel pixel bytes, rows from the top.
 IntArray(values) is an int * array holding a copy of the values, as other
 modules hand histogram channels to Scrivant.DrawHistogramGraphRGB.
 FillHistogram(record, pixels) is the component that fills a HistogramDist
@@ -46,11 +47,12 @@ class ImageBuffer(object):
     """
 
     def __init__(self, width, height, bytes_per_pixel, data=None):
-        """Makes the image; data is a str of all its pixel bytes, or None for zeros.
+        """Makes the image; data is a byte string of all its pixel bytes, or None for zeros.
 
-        width, height: in pixels; bytes_per_pixel: 1 for a mask. data: a str
-        of width x height x bytes_per_pixel bytes, rows from the top, copied
-        into the image. Raises ValueError for negative sizes, sizes whose
+        width, height: in pixels; bytes_per_pixel: 1 for a mask. data: a
+        byte string (str under 2.7, bytes or any C-contiguous buffer under
+        Python 3) of width x height x bytes_per_pixel bytes, rows from the
+        top, copied into the image. Raises ValueError for negative sizes, sizes whose
         bytes an int cannot count, or data of another length.
         """
         this = _Host.new_ImageBuffer(width, height, bytes_per_pixel, data)
@@ -65,7 +67,7 @@ class ImageBuffer(object):
     height = property(_Host.ImageBuffer_GetHeight, doc="The height in pixels.")
     bytes_per_pixel = property(_Host.ImageBuffer_GetBytesPerPixel, doc="Bytes of each pixel.")
     pixels = property(_Host.ImageBuffer_GetPixels, _Host.ImageBuffer_SetPixels,
-                      doc="The pixel bytes; set a str of the same size to replace them.")
+                      doc="The pixel bytes; set as many bytes to replace them.")
     lock_count = property(_Host.ImageBuffer_GetLockCount, doc="LockBuffer calls so far.")
     unlock_count = property(_Host.ImageBuffer_GetUnlockCount, doc="UnlockBuffer calls so far.")
 

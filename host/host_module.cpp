@@ -76,9 +76,16 @@ PyObject *GetPixels(HostImageBuffer *image) {
                                     static_cast<Py_ssize_t>(pixels.size()));
 }
 
+// The refusal of None as pixel data, naming the type as the interpreter does.
+#if SCRIVANT_PY3
+constexpr const char kPixelDataExpected[] = "pixel data must be a bytes-like object";
+#else
+constexpr const char kPixelDataExpected[] = "pixel data must be a str";
+#endif
+
 PyObject *SetPixels(HostImageBuffer *image, char *data, int length) {
   if (data == nullptr) {
-    PyErr_SetString(PyExc_TypeError, "pixel data must be a str");
+    PyErr_SetString(PyExc_TypeError, kPixelDataExpected);
     return nullptr;
   }
   if (!CheckDataSize(image->GetBufferSize(), length)) return nullptr;
@@ -200,14 +207,14 @@ using Image = Self<HostImageBuffer>;
 PyMethodDef g_functions[] = {
     BINDING_FUNCTION("CoInitialize", Call<EnterApartment>),
     BINDING_FUNCTION("CoUninitialize", Call<LeaveApartment>),
-    BINDING_FUNCTION("new_ImageBuffer", Call<NewImageBuffer, Int, Int, Int, StringWithLength>),
+    BINDING_FUNCTION("new_ImageBuffer", Call<NewImageBuffer, Int, Int, Int, BytesLikeWithLength>),
     BINDING_FUNCTION("delete_ImageBuffer", Call<Delete<HostImageBuffer>, Deleted<HostImageBuffer>>),
     BINDING_FUNCTION("ImageBuffer_GetWidth", Call<&HostImageBuffer::GetWidth, Image>),
     BINDING_FUNCTION("ImageBuffer_GetHeight", Call<&HostImageBuffer::GetHeight, Image>),
     BINDING_FUNCTION("ImageBuffer_GetBytesPerPixel",
                      Call<&HostImageBuffer::GetBytesPerPixel, Image>),
     BINDING_FUNCTION("ImageBuffer_GetPixels", Call<GetPixels, Image>),
-    BINDING_FUNCTION("ImageBuffer_SetPixels", Call<SetPixels, Image, StringWithLength>),
+    BINDING_FUNCTION("ImageBuffer_SetPixels", Call<SetPixels, Image, BytesLikeWithLength>),
     BINDING_FUNCTION("ImageBuffer_GetLockCount", Call<&HostImageBuffer::LockCount, Image>),
     BINDING_FUNCTION("ImageBuffer_GetUnlockCount", Call<&HostImageBuffer::UnlockCount, Image>),
     BINDING_FUNCTION("ImageBuffer_SetLockBehaviour", Call<SetLockBehaviour, Image, Int>),

@@ -6,7 +6,15 @@ import Host
 import Scrivant
 import _Host
 import _BindingProbe as probe
-from scrivant_testing import E_FAIL, EngineTestCase, claimed_length, help_faults
+from scrivant_testing import PYTHON3, E_FAIL, EngineTestCase, claimed_length, help_faults
+
+
+def outcome(call, *args):
+    """What call(*args) returns, or its TypeError as a text."""
+    try:
+        return call(*args)
+    except TypeError as error:
+        return "TypeError: %s" % error
 
 
 class ImageBufferTest(unittest.TestCase):
@@ -57,6 +65,21 @@ class ImageBufferTest(unittest.TestCase):
         with self.assertRaises(ValueError):
             image.pixels = b"c"
         self.assertEqual(image.pixels, b"cd")
+
+    def test_pixel_data_from_a_buffer(self):
+        # Python 3 copies pixel data from any C-contiguous buffer and lets
+        # the buffer go; 2.7 takes a str only.
+        refused = "TypeError: in method '%s', argument %d of type 'char *'"
+        made = b"ab" if PYTHON3 else refused % ("new_ImageBuffer", 4)
+        replaced = (None, b"ab") if PYTHON3 else (refused % ("ImageBuffer_SetPixels", 2), b"--")
+        growing = bytearray(b"ab")
+        for data in (growing, memoryview(b"-ab")[1:]):
+            self.assertEqual(outcome(lambda: Host.ImageBuffer(2, 1, 1, data).pixels), made)
+            image = Host.ImageBuffer(2, 1, 1, b"--")
+            self.assertEqual((outcome(setattr, image, "pixels", data), image.pixels), replaced)
+        growing.extend(b"cd")  # a buffer still held could not grow
+        self.assertEqual(outcome(setattr, image, "pixels", None), "TypeError: pixel data must be %s"
+                         % ("a bytes-like object" if PYTHON3 else "a str"))
 
     def test_pixel_data_longer_than_an_int_counts_is_refused(self):
         image = Host.ImageBuffer(1, 1, 1, b"a")

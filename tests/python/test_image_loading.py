@@ -12,8 +12,8 @@ import threading
 import unittest
 
 import _Scrivant
-from scrivant_testing import (ViewTestCase, capture_stderr, foreign_environment, registry_file,
-                              run_fresh)
+from scrivant_testing import (PYTHON3, ViewTestCase, capture_stderr, foreign_environment,
+                              registry_file, run_fresh)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # Debian's python3, which has Pillow, writes the image files.
@@ -301,6 +301,22 @@ class BitmapFromBytesTest(ViewTestCase):
             self.assertIn("'Gdiplus::Bitmap *'", repr(bitmap), name)
             self.assertFalse(bitmap.own(), name)
             self.assertEqual(bitmap_size(bitmap), (4, 3), name)
+
+    def test_image_bytes_from_a_buffer(self):
+        # Python 3 decodes image bytes from any C-contiguous buffer, read in
+        # place and let go after the call; 2.7 takes a str only.
+        with open(path("small.png"), "rb") as f:
+            growing = bytearray(f.read())
+        seen = []
+        for data in (growing, memoryview(bytes(growing))):
+            try:
+                seen.append(bitmap_size(self.view.g_fnCreateBitmapFromStream(data)))
+            except TypeError as refused:
+                seen.append(str(refused))
+        growing.extend(b"more")  # a buffer still held could not grow
+        self.assertEqual(seen, [(4, 3) if PYTHON3 else
+                                "in method 'Scrivant_g_fnCreateBitmapFromStream', argument 2 of "
+                                "type 'char *'"] * 2)
 
     def test_no_bitmap(self):
         with open(path("small.png"), "rb") as f:
