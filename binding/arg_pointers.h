@@ -53,15 +53,20 @@
 
 namespace binding {
 
-template <class T, bool kDisown = false>
+// kHeldByCount: the kind (Self) keeps its object alive by the object's own
+// count of running calls once Load has taken it, so that the lifetime need
+// not be looked at again.
+template <class T, bool kDisown = false, bool kHeldByCount = false>
 struct Ptr {
   static constexpr const char *kTypeName = Wrapped<T>::kType.str;
   static constexpr int kArgs = 1;
   using Rechecking = Ptr;  // its BeforeCall changes nothing
   // Provided, so that the wrapper's tuple of kinds sets only the members
-  // below that have initialisers; the others are set by Load before
-  // anything reads them.
-  Ptr() {}
+  // below that have initialisers, and m_counted where the destructor reads
+  // it; the others are set by Load before anything reads them.
+  Ptr() {
+    if constexpr (!kCountsCalls<T>) m_counted = nullptr;
+  }
   Ptr(const Ptr &) = delete;
   Ptr &operator=(const Ptr &) = delete;
   [[gnu::always_inline]] ~Ptr() {
@@ -88,9 +93,15 @@ struct Ptr {
   // Whether the matched pointer object still names the object it named,
   // and that object is still there (which a counted call makes sure of).
   [[gnu::always_inline]] bool StillMatches() const {
-    return m_source == nullptr ||
-           (m_source->ptr == m_sourceAddress &&
-            (m_counted != nullptr || Alive(m_lifetime, m_sourceAddress)));
+    if (m_source == nullptr) return true;
+    if (m_source->ptr != m_sourceAddress) return false;
+    if constexpr (kHeldByCount) {
+      return true;
+    } else if constexpr (kCountsCalls<T>) {
+      return Alive(m_lifetime, m_sourceAddress);  // its lifetime counts no calls
+    } else {
+      return m_counted != nullptr || Alive(m_lifetime, m_sourceAddress);
+    }
   }
   std::tuple<T *> Params() const { return {m_pointer}; }
 
@@ -121,10 +132,11 @@ struct Ptr {
       m_source = nullptr;  // a refused argument has none (Deleted takes it as None)
       return Outcome::kRefused;
     }
+    // Read before the stores below, which the compiler may not move it over.
+    m_sourceAddress = source != nullptr ? source->ptr : nullptr;
     if (kDisown && source != nullptr) source->own = 0;
     m_source = source;
-    m_lifetime = lifetime;
-    m_sourceAddress = source != nullptr ? source->ptr : nullptr;
+    if constexpr (!kHeldByCount) m_lifetime = lifetime;
     m_pointer = address != nullptr ? Wrapped<T>::FromAddress(address) : nullptr;
     return Outcome::kAccepted;
   }
@@ -159,10 +171,12 @@ struct Ptr {
  private:
   // Set by Load:
   PointerObject *m_source;          // the matched pointer object; null for None
-  Lifetime *m_lifetime;             // that it carries; null when none is known
+  Lifetime *m_lifetime;             // that it carries; null when none is known (unset
+                                    // when kHeldByCount)
   void *m_sourceAddress;            // the source's address when it matched
   // Read by the destructor:
-  Lifetime *m_counted = nullptr;    // the lifetime whose count this call entered
+  Lifetime *m_counted;              // the lifetime whose count this call entered; only
+                                    // for a type that does not count its calls
   PyRef m_holder;                   // holds the source when it is not the argument itself
 };
 
@@ -172,7 +186,8 @@ struct Ptr {
 // object from here until the wrapper returns, and an object whose delete
 // waits for its running calls is refused as a deleted one.
 template <class T>
-struct Self : Ptr<T> {
+struct Self : Ptr<T, false, kCountsCalls<T>> {
+  using Base = Ptr<T, false, kCountsCalls<T>>;
   static constexpr bool kIsObject = true;  // not a parameter of the method's prototype
   using Rechecking = Self;                 // its BeforeCall changes nothing
   Self() {}
@@ -184,7 +199,7 @@ struct Self : Ptr<T> {
     }
   }
   [[gnu::always_inline]] Outcome Load(PyObject *object) {
-    const Outcome outcome = Ptr<T>::Load(object);
+    const Outcome outcome = Base::Load(object);
     if (outcome != Outcome::kAccepted) [[unlikely]] return outcome;
     if (this->m_pointer == nullptr) [[unlikely]] return Outcome::kRefused;
     if constexpr (kCountsCalls<T>) {
@@ -203,7 +218,7 @@ struct Self : Ptr<T> {
     if constexpr (kCountsCalls<T>) {
       return this->AddressUnchanged() ? Outcome::kAccepted : Outcome::kRefused;
     } else {
-      return Ptr<T>::BeforeCall();
+      return Base::BeforeCall();
     }
   }
 };

@@ -43,7 +43,9 @@ template <class Result, class Take>
   PointerMatch match;  // set by whichever out-of-line case matches
   if (IsOurPointerObject(object)) [[likely]] {
     RuntimePointerObject *pointer = reinterpret_cast<RuntimePointerObject *>(object);
-    if (pointer->shared.ty == expected && expected != nullptr) [[likely]] {
+    // Our pointer objects always have a record (NewPointerObject), so that
+    // an unknown one (null) goes the long way, which refuses it.
+    if (pointer->shared.ty == expected) [[likely]] {
       return take(&pointer->shared, pointer->shared.ptr, pointer->lifetime);
     }
     if (!MatchOurPointerChain(object, expected, &match, holder)) [[unlikely]] return refused;

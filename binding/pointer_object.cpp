@@ -341,6 +341,10 @@ bool IsForeignPointerObject(PyObject *object) {
 }
 
 PyObject *NewPointerObject(void *address, TypeRecord *type, bool own, Lifetime *lifetime) {
+  if (type == nullptr) {
+    PyErr_SetString(PyExc_SystemError, "a pointer object needs a type record");
+    return nullptr;
+  }
   PyTypeObject *pointerType = PointerObjectType();
   if (pointerType == nullptr) return nullptr;
   RuntimePointerObject *object = PyObject_GC_New(RuntimePointerObject, pointerType);

@@ -45,7 +45,8 @@ inline bool IsPointerObject(PyObject *object) {
 }
 
 // A new pointer object (new reference), or null with a Python error set. It
-// holds a reference to `lifetime` when one is given.
+// holds a reference to `lifetime` when one is given. Every pointer object
+// of ours has a type record: a null `type` is a SystemError.
 PyObject *NewPointerObject(void *address, TypeRecord *type, bool own,
                            Lifetime *lifetime = nullptr);
 
