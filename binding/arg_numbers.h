@@ -64,7 +64,9 @@ struct Int : Number<int> {
     int unused = 0;
     return ReadInt(object, &unused);
   }
-  Outcome Load(PyObject *object) { return AcceptedIf(ReadInt(object, &m_value)); }
+  [[gnu::always_inline]] Outcome Load(PyObject *object) {
+    return AcceptedIf(ReadInt(object, &m_value));
+  }
 };
 
 // True or False, or anything Int accepts (true when not zero).

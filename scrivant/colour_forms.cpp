@@ -6,8 +6,8 @@
 #include "scrivant/tuple_fields.h"
 
 ARGB_COLOR ArgbColourOf(PyObject *tuple) {
-  int alpha = 0, red = 0, green = 0, blue = 0;
-  ReadTupleFields(tuple, "iiii", &alpha, &red, &green, &blue);
+  int alpha, red, green, blue;
+  ReadTupleFieldsOrZeros(tuple, "iiii", &alpha, &red, &green, &blue);
   // Unsigned arithmetic wraps modulo 2^32, which is the packing's rule.
   auto component = [](int value) { return static_cast<std::uint32_t>(value); };
   return ((component(alpha) * 256u + component(red)) * 256u + component(green)) * 256u +

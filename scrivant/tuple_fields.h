@@ -4,6 +4,8 @@
 //   int x = 0, y = 0;                       // preset every field to 0
 //   ReadTupleFields(item, "ii", &x, &y);    // parse, clear the error
 //
+// (or ReadTupleFieldsOrZeros, which presets them itself).
+//
 // The tuple is parsed with PyArg_ParseTuple and the format. Whatever does not
 // read (not a tuple, a wrong length, an element of the wrong type or out of
 // range) is not an error of the call: the fields the parse stored keep their
@@ -57,6 +59,13 @@ bool ReadIntTuple(PyObject *tuple, const char *format, std::index_sequence<I...>
   return true;
 }
 
+template <class... Fields>
+bool ParseTuple(PyObject *tuple, const char *format, Fields *...fields) {
+  if (PyArg_ParseTuple(tuple, format, fields...)) return true;
+  PyErr_Clear();
+  return false;
+}
+
 }  // namespace tuple_fields_detail
 
 template <class... Fields>
@@ -66,7 +75,18 @@ bool ReadTupleFields(PyObject *tuple, const char *format, Fields *...fields) {
                                         fields...)) {
     return true;
   }
-  if (PyArg_ParseTuple(tuple, format, fields...)) return true;
-  PyErr_Clear();
-  return false;
+  return tuple_fields_detail::ParseTuple(tuple, format, fields...);
+}
+
+// As ReadTupleFields, with the fields preset to 0 here, and only when the
+// tuple is not read directly: the common case stores each field once.
+template <class... Fields>
+bool ReadTupleFieldsOrZeros(PyObject *tuple, const char *format, Fields *...fields) {
+  if (tuple != nullptr &&
+      tuple_fields_detail::ReadIntTuple(tuple, format, std::index_sequence_for<Fields...>(),
+                                        fields...)) {
+    return true;
+  }
+  ((*fields = Fields()), ...);
+  return tuple != nullptr && tuple_fields_detail::ParseTuple(tuple, format, fields...);
 }
