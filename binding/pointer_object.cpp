@@ -89,6 +89,13 @@ PointeeTraverse TraverseOf(const TypeRecord *type) {
   return nullptr;
 }
 
+// An owning pointer object shows the collector what its pointee holds. Each
+// reference the pointee holds is visited once, as one pointer object of this
+// module at a time owns a live object: the one its new_ function made, or,
+// once that one stopped owning (collected or cleared), the one a destroy
+// function that kept the object was handed and acquired. Pointer objects of
+// other modules visit nothing of it: no traversal of its type is registered
+// with their runtime.
 int Traverse(PyObject *self, visitproc visit, void *arg) {
   PointerObject *pointer = AsPointer(self);
   Py_VISIT(pointer->next);
