@@ -244,6 +244,7 @@ def released_view(data):
     getattr(view, "release", lambda: None)()
     return view
 
+
 EDGE_INTS = [0, 1, -1, 2, 255, 256, 65535, 65536, 2 ** 31 - 1, -2 ** 31, 2 ** 31, -2 ** 31 - 1,
              2 ** 32 - 1, 2 ** 32, 2 ** 32 + 8, 2 ** 63 - 1, -2 ** 63, 2 ** 63, 2 ** 64,
              sys.maxsize, -sys.maxsize - 1]
