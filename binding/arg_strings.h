@@ -12,9 +12,6 @@
 
 #include "python_helpers/py_compat.h"
 
-// Unicode characters are handed over as wchar_t without conversion.
-static_assert(sizeof(wchar_t) == sizeof(Py_UNICODE), "the interpreter must be a UCS4 build");
-
 namespace binding {
 
 // A str (the string object's own characters, not a copy), a char * pointer

@@ -5,10 +5,8 @@
 #include <cstring>
 
 #include "callback/py_notice_guard.h"
+#include "python_helpers/py_compat.h"
 #include "python_helpers/py_ref.h"
-
-// The "u" build format hands wchar_t text to the interpreter without a copy.
-static_assert(sizeof(wchar_t) == sizeof(Py_UNICODE), "the interpreter must be a UCS4 build");
 
 namespace {
 

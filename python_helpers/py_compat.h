@@ -73,6 +73,10 @@ inline bool PyCompat_FitsLong(PyObject *number) {
 #define PyText_InternFromString PyString_InternFromString
 #define PyText_AsString PyString_AsString
 
+// Unicode text goes between Python and the native side as wchar_t without
+// conversion (Python 3's wide-character calls take wchar_t themselves).
+static_assert(sizeof(wchar_t) == sizeof(Py_UNICODE), "the interpreter must be a UCS4 build");
+
 #endif
 
 // The bytes of a text argument, which stay the object's for its life: under
