@@ -324,8 +324,10 @@ class BitmapFromBytesTest(ViewTestCase):
         with open(path("200x100.wmf"), "rb") as f:
             metafile = f.read()
         for data in (b"", None, b"not an image", truncated, b"\0" * 64, metafile):
-            self.assertIsNone(self.engine.call_checked(self.view.g_fnCreateBitmapFromStream,
-                                                       data), repr(data))
+            with capture_stderr() as output:
+                self.assertIsNone(self.engine.call_checked(self.view.g_fnCreateBitmapFromStream,
+                                                           data), repr(data))
+            self.assertEqual(output.lines(), [], repr(data))  # nor a decoder's complaint
         with self.assertRaises(TypeError) as refused:
             self.view.g_fnCreateBitmapFromStream(u"unicode")
         self.assertEqual(str(refused.exception),
