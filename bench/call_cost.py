@@ -7,8 +7,12 @@ proxies, and two bare extension functions as the floor. Every Scrivant is
 built inside a COM apartment while _NullEngine is the process's draw engine,
 so each call reaches the same native method and an engine that does nothing.
 
-Run it through bench/run.sh, which sets PYTHONPATH and the registry file.
+Run it through bench/run.sh, which sets PYTHONPATH and the registry file. It
+runs under Python 2.7 and Python 3 alike, against the modules built for the
+interpreter that runs it.
 """
+
+from __future__ import print_function
 
 import argparse
 import gc
@@ -20,8 +24,21 @@ import subprocess
 import sys
 import tempfile
 import time
-from distutils.spawn import find_executable
 from multiprocessing.pool import ThreadPool
+
+try:
+    from shutil import which as find_executable
+except ImportError:  # Python 2.7
+    from distutils.spawn import find_executable
+
+PY3 = sys.version_info[0] >= 3
+TEXT = type(u"")
+# The clock of the rounds: Python 3's finest, 2.7's time.time.
+CLOCK = getattr(time, "perf_counter", time.time)
+PYTHON_VERSION = "%d.%d.%d" % sys.version_info[:3]
+# The floor of our wrappers' calling convention: METH_VARARGS under 2.7,
+# METH_FASTCALL under Python 3; SWIG's are METH_VARARGS and METH_O on both.
+OUR_FLOOR = "fastfloor" if PY3 else "floor"
 
 S_OK = 0
 E_POINTER = -2147467261
@@ -66,7 +83,7 @@ class Case(object):
 
     def run(self, calls):
         """Seconds that `calls` calls take (rounded up to whole iterations)."""
-        return self.loop(itertools.repeat(None, _iterations(calls)), time.time, **self.names)
+        return self.loop(itertools.repeat(None, _iterations(calls)), CLOCK, **self.names)
 
 
 def _iterations(calls):
@@ -83,7 +100,7 @@ def _compile_loop(stmt, params):
               "%s\n"
               "    return _timer() - _t0\n") % (", ".join(params), body)
     namespace = {}
-    exec compile(source, "<loop %s>" % stmt, "exec") in namespace
+    exec(compile(source, "<loop %s>" % stmt, "exec"), namespace)
     return namespace["loop"]
 
 
@@ -92,7 +109,7 @@ def _swig_module(name):
     try:
         return __import__(name), __import__("_" + name)
     except ImportError as error:
-        print "SWIG module %s not available (%s): its columns are left empty" % (name, error)
+        print("SWIG module %s not available (%s): its columns are left empty" % (name, error))
         return None, None
 
 
@@ -122,7 +139,7 @@ class Setup(object):
         self.engine = _NullEngine
         self.directory = tempfile.mkdtemp(prefix="call_cost")
         # Opening it fails at once: the call measures the way to the method.
-        self.missing_path = unicode(os.path.join(self.directory, "missing.png"))
+        self.missing_path = TEXT(os.path.join(self.directory, "missing.png"))
         Host.CoInitialize()
         _NullEngine.register()
         self.sides = [Side("ours", "_Scrivant", Scrivant, _Scrivant)]
@@ -138,13 +155,17 @@ class Setup(object):
                       # InitBuffer's private copy of its pixels, made and wiped
                       # as the binding does, after a METH_O call's floor.
                       Case("copy", "f(b)", self.names(f=_CallFloor.copy_and_wipe))]
+        floors = [("floor", _CallFloor.call_any)]
+        if PY3:
+            floors.append(("fastfloor", _CallFloor.call_fast))
         for family, _, _, method, arguments in FAMILIES:
             # The interpreter's share of the wrapper rows: the same arguments
             # to a function that looks at none of them.
             after = ", " + arguments if arguments else ""
-            self.cases.append(Case("floor_%s" % family, "f(p%s)" % after,
-                                   self.names(f=_CallFloor.call_any, p=floor_object,
-                                              h=self.sides[0].holder.this)))
+            for floor, function in floors:
+                self.cases.append(Case("%s_%s" % (floor, family), "f(p%s)" % after,
+                                       self.names(f=function, p=floor_object,
+                                                  h=self.sides[0].holder.this)))
             for side in self.sides:
                 after = ", " + arguments if arguments else ""
                 wrapper = getattr(side.extension, "Scrivant_" + method)
@@ -156,10 +177,10 @@ class Setup(object):
                                        self.names(s=side.scrivant, h=side.holder)))
 
     def names(self, **names):
-        # SWIG hands InitBuffer the str's own storage, which the method wipes:
-        # a str of this run's own, never a shared constant.
+        # SWIG hands InitBuffer the byte string's own storage, which the
+        # method wipes: one of this run's own, never a shared constant.
         names.update(c=(255, 1, 2, 3), t=u"Brush", path=self.missing_path, l=LINE_POINTS,
-                     b="".join(chr(128) for _ in range(BUFFER)))
+                     b=bytes(bytearray([128] * BUFFER)))
         return names
 
     def _check_engine(self):
@@ -214,9 +235,9 @@ def print_table(setup, figures, unit):
 
     Beside the whole-call ratios, for the wrapper rows: each side's floor,
     what the interpreter alone spends on that call in its calling convention
-    (ours: the same arguments to a METH_VARARGS function that looks at none of
-    them; SWIG: the same for its METH_VARARGS functions, a METH_O function for
-    its one-argument ones), each side's share (the call less its floor), and
+    (ours: the same arguments to a function of OUR_FLOOR's convention that
+    looks at none of them; SWIG: the same for its METH_VARARGS functions, a
+    METH_O function for its one-argument ones), each side's share (the call less its floor), and
     the ratio of the shares, goal SHARE_GOAL. InitBuffer's share is also given
     less the private copy of its pixels that our binding makes and wipes.
     """
@@ -230,7 +251,7 @@ def print_table(setup, figures, unit):
     header += " %8s" % "floor"
     if swig:
         header += " %9s %8s %9s %5s %4s" % ("SWIG's", "share", "SWIG's", "ratio", "goal")
-    print header
+    print(header)
     for suffix, way in (("", "wrapper"), ("_proxy", "proxy")):
         for family, label, goal, _, arguments in FAMILIES:
             goal = PROXY_GOAL if suffix else goal
@@ -240,17 +261,22 @@ def print_table(setup, figures, unit):
                 theirs = figures["%s_%s%s" % (side.key, family, suffix)]
                 line += " %9.1f %5.2f" % (theirs, ours / theirs)
             if not suffix:
-                floor = figures["floor_%s" % family]
+                floor = figures["%s_%s" % (OUR_FLOOR, family)]
                 line += " %8.1f" % floor
                 if swig:
-                    swig_floor = figures["floor_o"] if not arguments else floor
+                    swig_floor = figures["floor_o"] if not arguments else figures[
+                        "floor_%s" % family]
                     line += share_cells(swig_floor, ours - floor,
                                         figures["swig_%s" % family] - swig_floor)
-            print line
+            print(line)
             if family == "buffer" and not suffix and swig:
-                print copy_line(sides, figures, ours - floor, figures["swig_buffer"] - floor)
-    print "%-58s %4s %9.1f" % ("floor, METH_VARARGS, unpacks one argument", "", figures["floor"])
-    print "%-58s %4s %9.1f" % ("floor, METH_O", "", figures["floor_o"])
+                print(copy_line(sides, figures, ours - floor,
+                                figures["swig_buffer"] - figures["floor_buffer"]))
+    print("%-58s %4s %9.1f" % ("floor, METH_VARARGS, unpacks one argument", "", figures["floor"]))
+    print("%-58s %4s %9.1f" % ("floor, METH_O", "", figures["floor_o"]))
+    if PY3:
+        print("%-58s %4s %9.1f" % ("floor, METH_FASTCALL, one argument", "",
+                                   figures["fastfloor_none"]))
 
 
 def share_cells(swig_floor, ours, theirs):
@@ -272,10 +298,11 @@ def copy_line(sides, figures, ours_share, swig_share):
 def report_times(setup, rounds):
     medians = dict((case.key, median(case.samples)) for case in setup.cases)
     minimums = dict((case.key, min(case.samples)) for case in setup.cases)
-    print "ns per call, median of %d rounds; ratio = _Scrivant / that column" % rounds
+    print("Python %s: ns per call, median of %d rounds; ratio = _Scrivant / that column"
+          % (PYTHON_VERSION, rounds))
     print_table(setup, medians, "median ns")
-    print
-    print "the same, minimum of the rounds"
+    print()
+    print("the same, minimum of the rounds")
     print_table(setup, minimums, "min ns")
 
 
@@ -292,7 +319,11 @@ def instructions_of(key, calls):
     """Instructions the whole process executes under callgrind."""
     command = ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
                sys.executable, os.path.abspath(__file__), "--only", key, "--calls", str(calls)]
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    # One hash seed for every run: Python 3 picks a new one per process
+    # otherwise, and the layouts it gives differ in their counts.
+    environment = dict(os.environ, PYTHONHASHSEED="0")
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               universal_newlines=True, env=environment)
     _, err = process.communicate()
     match = COLLECTED.search(err)
     if process.returncode != 0 or not match:
@@ -303,9 +334,9 @@ def instructions_of(key, calls):
 def report_instructions(setup, calls):
     # The difference between two runs that differ only in the number of
     # calls cancels start-up, imports and teardown.
-    print
-    print "instructions per call under callgrind (%d calls less %d calls, over %d)" % (
-        2 * calls, calls, calls)
+    print()
+    print("Python %s: instructions per call under callgrind (%d calls less %d calls, over %d)"
+          % (PYTHON_VERSION, 2 * calls, calls, calls))
     # The counts do not depend on the load, so the runs go four at a time.
     runs = [(case.key, n) for case in setup.cases for n in (calls, 2 * calls)]
     pool = ThreadPool(4)
@@ -338,7 +369,7 @@ def main():
         measure(setup, args.rounds, args.round_seconds)
         report_times(setup, args.rounds)
         if args.instructions and not find_executable("valgrind"):
-            print "\nvalgrind is not installed: no instruction counts"
+            print("\nvalgrind is not installed: no instruction counts")
         elif args.instructions:
             report_instructions(setup, args.calls)
     finally:

@@ -1,20 +1,25 @@
-// _CallFloor: the cheapest calls a Python 2.7 extension can offer, the floor
-// against which the wrappers are measured. All return the int 0 without
-// looking at their arguments:
+// _CallFloor: the cheapest calls an extension can offer, the floor against
+// which the wrappers are measured. All return the int 0 without looking at
+// their arguments:
 //   call(x)         METH_VARARGS, unpacks exactly one argument as a wrapper does;
 //   call_o(x)       METH_O, the interpreter hands over the argument directly;
 //   call_any(...)   METH_VARARGS, looks at none of its arguments: what the
-//                   interpreter alone spends on a call with those arguments.
+//                   interpreter alone spends on a call with those arguments;
+//   call_fast(...)  (Python 3) the same as METH_FASTCALL | METH_KEYWORDS,
+//                   the arguments handed over as an array, the convention
+//                   of the module's wrappers there;
 // and one that does a wrapper's work apart from the call:
-//   copy_and_wipe(s) METH_O, copies a str's bytes with a terminator into a
-//                   buffer of its own (on the stack up to 256 bytes), wipes
-//                   and frees it, as a wrapper's private copy of a buffer
-//                   argument is made and dropped.
+//   copy_and_wipe(s) METH_O, copies a byte string's bytes with a terminator
+//                   into a buffer of its own (on the stack up to 256 bytes),
+//                   wipes and frees it, as a wrapper's private copy of a
+//                   buffer argument is made and dropped.
 #include <Python.h>
 #include <strings.h>
 
 #include <cstring>
 #include <memory>
+
+#include "python_helpers/py_compat.h"
 
 namespace {
 
@@ -28,10 +33,16 @@ PyObject *CallO(PyObject *, PyObject *) { return PyInt_FromLong(0); }
 
 PyObject *CallAny(PyObject *, PyObject *) { return PyInt_FromLong(0); }
 
+#if SCRIVANT_PY3
+PyObject *CallFast(PyObject *, PyObject *const *, Py_ssize_t, PyObject *) {
+  return PyInt_FromLong(0);
+}
+#endif
+
 PyObject *CopyAndWipe(PyObject *, PyObject *text) {
   char *bytes = nullptr;
   Py_ssize_t size = 0;
-  if (PyString_AsStringAndSize(text, &bytes, &size) < 0) return nullptr;
+  if (PyBytes_AsStringAndSize(text, &bytes, &size) < 0) return nullptr;
   const std::size_t copySize = static_cast<std::size_t>(size) + 1;
   char small[256];
   std::unique_ptr<char[]> large;
@@ -50,12 +61,14 @@ PyMethodDef g_methods[] = {
     {"call", Call, METH_VARARGS, nullptr},
     {"call_o", CallO, METH_O, nullptr},
     {"call_any", CallAny, METH_VARARGS, nullptr},
+#if SCRIVANT_PY3
+    {"call_fast", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(CallFast)),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
+#endif
     {"copy_and_wipe", CopyAndWipe, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
 }  // namespace
 
-PyMODINIT_FUNC init_CallFloor() {
-  Py_InitModule4("_CallFloor", g_methods, nullptr, nullptr, PYTHON_API_VERSION);
-}
+PY_MODULE_INIT(_CallFloor) { PY_MODULE_RETURN(PY_CREATE_MODULE("_CallFloor", g_methods, nullptr)); }

@@ -9,6 +9,7 @@
 #include "contracts/draw_engine.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/com_object.h"
+#include "python_helpers/py_compat.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ PyMethodDef g_methods[] = {
 
 }  // namespace
 
-PyMODINIT_FUNC init_NullEngine() {
-  Py_InitModule3("_NullEngine", g_methods, "A draw engine that does nothing, for benchmarks.");
+PY_MODULE_INIT(_NullEngine) {
+  PY_MODULE_RETURN(PY_CREATE_MODULE("_NullEngine", g_methods,
+                                    "A draw engine that does nothing, for benchmarks."));
 }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the call-cost benchmark, then the draw engine benchmark, the mask point
+# Runs the call-cost benchmark (under Python 2.7, then under Python 3 against
+# the modules built for it), then the draw engine benchmark, the mask point
 # query from Python, the image-loading benchmark, the registry reads and the
 # viewer under Xvfb, against a build tree:
 #   bench/run.sh BUILD_DIR [--rounds N] [--instructions] ...
@@ -16,19 +17,32 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
   exit 1
 fi
 python=$(sed -n 's/^PYTHON27_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
-if [[ -z "$python" ]]; then
-  echo "bench: $build was configured without Python 2.7, which the benchmarks run under" >&2
-  exit 1
-fi
+python3=$(sed -n 's/^PYTHON3_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
 
 # An empty registry: no diagnostics, so the calls write nothing.
 registry=$(mktemp --suffix=.reg)
 trap 'rm -f "$registry"' EXIT
 
-PYTHONPATH="$build/python:$build/bench" \
-PYTHONDONTWRITEBYTECODE=1 \
-SCRIVANT_REGISTRY_FILE="$registry" \
-  "$python" "$here/call_cost.py" "$@"
+# The Python 3 modules come first on the path; SWIG's proxy modules
+# (bench/) serve both interpreters.
+if [[ -n "$python" ]]; then
+  PYTHONPATH="$build/python:$build/bench" \
+  PYTHONDONTWRITEBYTECODE=1 \
+  SCRIVANT_REGISTRY_FILE="$registry" \
+    "$python" "$here/call_cost.py" "$@"
+  echo
+fi
+if [[ -n "$python3" ]]; then
+  PYTHONPATH="$build/python3:$build/bench/python3:$build/bench" \
+  PYTHONDONTWRITEBYTECODE=1 \
+  SCRIVANT_REGISTRY_FILE="$registry" \
+    "$python3" "$here/call_cost.py" "$@"
+fi
+
+if [[ -z "$python" ]]; then
+  echo "bench: $build was configured without Python 2.7, which the other benchmarks run under" >&2
+  exit 1
+fi
 
 echo
 "$build/bin/engine_bench"

@@ -4,6 +4,12 @@
 // reach the very same native methods.
 %module ScrivantSwig
 
+// Under Python 3 a char * comes from bytes, as the module's pixel data does
+// (2.7's str is unaffected).
+%begin %{
+#define SWIG_PYTHON_STRICT_BYTE_CHAR
+%}
+
 %{
 #include "graphs/histogram_dist.h"
 #include "scrivant/scrivant.h"
@@ -29,14 +35,25 @@ class CHistogramDist {
 // The buffer and its length come from one Python string.
 %apply (char *STRING, int LENGTH) { (char *buffer, int length) };
 
-// A label is a unicode object's own characters, not a copy, as in the
-// module's own binding.
+// A label is a unicode object's own characters under 2.7, not a copy, and a
+// copy of them under Python 3, which keeps no wchar_t form of a str: as in
+// the module's own binding.
 %typemap(in) wchar_t *label {
   if (!PyUnicode_Check($input)) {
     PyErr_SetString(PyExc_TypeError, "Unicode string expected");
     SWIG_fail;
   }
+%#if PY_VERSION_HEX >= 0x03000000
+  $1 = PyUnicode_AsWideCharString($input, nullptr);
+  if ($1 == nullptr) SWIG_fail;
+%#else
   $1 = reinterpret_cast<wchar_t *>(PyUnicode_AS_UNICODE($input));
+%#endif
+}
+%typemap(freearg) wchar_t *label {
+%#if PY_VERSION_HEX >= 0x03000000
+  PyMem_Free($1);
+%#endif
 }
 
 class Scrivant {

@@ -111,13 +111,27 @@ endfunction()
 function(_py3_twin_module name)
   _py3_sources(${name} sources)
   add_library(${name}_py3 MODULE ${sources})
+  # A module kept apart from python/ (the benchmarks') lands in a python3/
+  # folder beside its 2.7 build.
+  get_target_property(output ${name} LIBRARY_OUTPUT_DIRECTORY)
+  if(output STREQUAL SCRIVANT_PYTHON_DIR)
+    set(output "${SCRIVANT_PYTHON3_DIR}")
+  else()
+    set(output "${output}/python3")
+  endif()
+  file(RELATIVE_PATH to_lib "${output}" "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}")
+  # Generated sources: the target that makes them runs first.
+  get_target_property(generator ${name} SCRIVANT_SOURCE_GENERATOR)
+  if(generator)
+    add_dependencies(${name}_py3 ${generator})
+  endif()
   set(map "${PROJECT_BINARY_DIR}/python3_maps/${name}.map")
   file(WRITE "${map}" "{ global: PyInit_${name}; local: *; };\n")
   set_target_properties(${name}_py3 PROPERTIES
     OUTPUT_NAME ${name} PREFIX "" SUFFIX ".so"
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-    LIBRARY_OUTPUT_DIRECTORY "${SCRIVANT_PYTHON3_DIR}"
-    BUILD_RPATH "$ORIGIN/../lib")
+    LIBRARY_OUTPUT_DIRECTORY "${output}"
+    BUILD_RPATH "$ORIGIN/${to_lib}")
   get_target_property(includes ${name} INCLUDE_DIRECTORIES)
   if(includes)
     set_property(TARGET ${name}_py3 PROPERTY INCLUDE_DIRECTORIES "${includes}")
@@ -144,9 +158,11 @@ function(_py3_twin_module name)
   endif()
 endfunction()
 
-# The modules made for Python 3: the two the application loads, and the
-# test modules of the Python suites.
-set(_py3_modules _Scrivant _Host _BindingProbe _RecordingEngine)
+# The modules made for Python 3: the two the application loads, the test
+# modules of the Python suites and those of the call-cost benchmark (the
+# SWIG ones when swig was found).
+set(_py3_modules _Scrivant _Host _BindingProbe _RecordingEngine
+    _CallFloor _NullEngine _ScrivantSwig _ScrivantSwigVarargs)
 # The program that writes the proxy module, when there is no 2.7 to build it
 # for.
 function(_py3_twin_program name)
@@ -162,7 +178,9 @@ endfunction()
 
 if(SCRIVANT_PYTHON3_FOUND)
   foreach(_py3_module IN LISTS _py3_modules)
-    _py3_twin_module(${_py3_module})
+    if(TARGET ${_py3_module})
+      _py3_twin_module(${_py3_module})
+    endif()
   endforeach()
   if(NOT SCRIVANT_PYTHON27_FOUND)
     _py3_twin_program(scrivant-proxy-writer)
