@@ -1,6 +1,8 @@
 // Rows of a module's function table. BINDING_FUNCTION(name, Wrapper) is one
-// METH_VARARGS entry without a docstring whose C function runs
-// Wrapper::Run(name, args); C++ exceptions become Python exceptions there.
+// entry without a docstring whose C function runs Wrapper::Run(name, args);
+// C++ exceptions become Python exceptions there. Under 2.7 it is
+// METH_VARARGS (args the tuple); under Python 3 METH_FASTCALL (args the
+// interpreter's array and their count), which spares each call the tuple.
 // BINDING_METHOD(name, parameters, doc, Wrapper) is the row of a function
 // "Class_Method" that its proxy class calls as Method: the build writes the
 // method into the proxy module from the row (proxy_writer.h). New<T>,
@@ -52,10 +54,15 @@ PyObject *InitModule(const char *name, const FunctionRow (&rows)[N], ModuleRecor
 // Turns a C++ exception escaping a wrapper into a Python exception.
 PyObject *RaiseFromCurrentException();
 
-template <class Wrapper>
-PyObject *RunTranslatingExceptions(const char *function, PyObject *args) noexcept {
+#if PY_MAJOR_VERSION >= 3
+// Raises the TypeError of keyword arguments given to `function`; answers null.
+PyObject *RaiseKeywordsGiven(const char *function);
+#endif
+
+template <class Wrapper, class... Args>
+PyObject *RunTranslatingExceptions(const char *function, Args... args) noexcept {
   try {
-    return Wrapper::Run(function, args);
+    return Wrapper::Run(function, args...);
   } catch (...) {
     return RaiseFromCurrentException();
   }
@@ -87,6 +94,25 @@ PyObject *Register(PyObject *cls) {
 
 }  // namespace binding
 
+#if PY_MAJOR_VERSION >= 3
+// The table's type of C function is a METH_VARARGS one: a METH_FASTCALL
+// function is stored as one, and the flags tell the interpreter which it is.
+// It takes the keywords' names to refuse them as a METH_VARARGS function's
+// call does, in the same words.
+#define BINDING_FUNCTION(name, ...)                                                        \
+  PyMethodDef {                                                                            \
+    name,                                                                                  \
+        reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(                        \
+            +[](PyObject *, PyObject *const *args, Py_ssize_t count,                       \
+                PyObject *keywords) -> PyObject * {                                        \
+              if (keywords != nullptr && PyTuple_GET_SIZE(keywords) != 0) [[unlikely]] {   \
+                return ::binding::RaiseKeywordsGiven(name);                                \
+              }                                                                            \
+              return ::binding::RunTranslatingExceptions<__VA_ARGS__>(name, args, count);  \
+            })),                                                                           \
+        METH_FASTCALL | METH_KEYWORDS, nullptr                                             \
+  }
+#else
 #define BINDING_FUNCTION(name, ...)                                            \
   PyMethodDef {                                                                \
     name,                                                                      \
@@ -95,6 +121,7 @@ PyObject *Register(PyObject *cls) {
         },                                                                     \
         METH_VARARGS, nullptr                                                  \
   }
+#endif
 #define BINDING_METHOD(name, parameters, doc, ...) \
   ::binding::FunctionRow { BINDING_FUNCTION(name, __VA_ARGS__), parameters, doc }
 #define BINDING_END_OF_TABLE \

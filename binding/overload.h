@@ -2,7 +2,8 @@
 // The first form whose argument count equals the number of arguments and
 // whose tests all pass runs as an ordinary wrapper; when none applies,
 // NotImplementedError is raised naming the prototype of each form, made from
-// its kinds' type names.
+// its kinds' type names. The arguments come as a tuple (2.7) or as an array
+// and their count (Python 3's METH_FASTCALL); the forms are tried alike.
 #pragma once
 
 #include <Python.h>
@@ -31,6 +32,16 @@ struct Overloaded {
     return nullptr;
   }
 
+#if PY_MAJOR_VERSION >= 3
+  static PyObject *Run(const char *function, PyObject *const *args, Py_ssize_t count) {
+    PyObject *result = nullptr;
+    const bool ran = (TryForm<Forms>(function, args, count, &result) || ...);
+    if (ran) return result;
+    RaiseNoFormFits(function, {Forms::ParameterTypes()...});
+    return nullptr;
+  }
+#endif
+
  private:
   template <class Form>
   static bool TryForm(const char *function, PyObject *args, Py_ssize_t count, PyObject **result) {
@@ -38,6 +49,15 @@ struct Overloaded {
     *result = Form::Run(function, args);
     return true;
   }
+#if PY_MAJOR_VERSION >= 3
+  template <class Form>
+  static bool TryForm(const char *function, PyObject *const *args, Py_ssize_t count,
+                      PyObject **result) {
+    if (count != Form::kCount || !Form::Matches(args)) return false;
+    *result = Form::Run(function, args, count);
+    return true;
+  }
+#endif
 };
 
 }  // namespace binding

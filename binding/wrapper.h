@@ -37,6 +37,19 @@ namespace binding {
 // Raises the exception for an argument that `outcome` refused.
 void RaiseRefusal(Outcome outcome, const char *function, int parameter, const char *typeName);
 
+#if PY_MAJOR_VERSION >= 3
+// Raises the interpreter's own TypeError for `count` arguments in `args`
+// handed to `function`, which takes `expected` of them (a different count);
+// answers null.
+PyObject *RaiseArgumentCount(const char *function, PyObject *const *args, Py_ssize_t count,
+                             Py_ssize_t expected);
+#endif
+
+// An argument of the call: an item of the argument tuple, or of the array
+// that METH_FASTCALL hands over.
+inline PyObject *ArgumentAt(PyObject *tuple, int index) { return PyTuple_GET_ITEM(tuple, index); }
+inline PyObject *ArgumentAt(PyObject *const *array, int index) { return array[index]; }
+
 // PyErr_Occurred, read inline under 2.7: the thread's pending exception
 // type. Python 3's thread state is the interpreter's own (3.12 moved the
 // field): there the call it is.
@@ -134,12 +147,28 @@ class Call {
     return Invoke(kinds, Indices());
   }
 
+#if PY_MAJOR_VERSION >= 3
+  // The same with the arguments as METH_FASTCALL hands them over; the count
+  // is checked here.
+  [[gnu::always_inline]] static PyObject *Run(const char *function, PyObject *const *args,
+                                              Py_ssize_t count) {
+    if (count != kCount) [[unlikely]] return RaiseArgumentCount(function, args, count, kCount);
+    std::tuple<Kinds...> kinds;
+    if (!LoadAll(function, args, kinds, Indices())) return nullptr;
+    if (!BeforeCallAll(function, kinds, Indices())) return nullptr;
+    return Invoke(kinds, Indices());
+  }
+#endif
+
   // The type names of the native parameters the arguments supply.
   static std::string ParameterTypes() { return JoinPrototypeParts({PrototypePart<Kinds>()...}); }
 
   // Whether every argument passes its kind's test; used to pick an overload.
-  // args is a tuple of kCount items.
-  static bool Matches(PyObject *args) { return CheckAll(args, Indices()); }
+  // args is a tuple of kCount items, or (Python 3) an array of them.
+  template <class Args>
+  static bool Matches(Args args) {
+    return CheckAll(args, Indices());
+  }
 
  private:
   // A tuple of the right size is read directly; any other goes through the
@@ -209,12 +238,12 @@ class Call {
     return (BeforeCallOne<I>(function, std::get<I>(kinds)) && ...);
   }
 
-  template <std::size_t I, class Kind>
-  static bool CheckOne(PyObject *args) {
+  template <std::size_t I, class Kind, class Args>
+  static bool CheckOne(Args args) {
     if constexpr (Kind::kArgs == 0) {
       return true;
     } else {
-      const bool passes = Kind::Check(PyTuple_GET_ITEM(args, kArgIndex[I]));
+      const bool passes = Kind::Check(ArgumentAt(args, kArgIndex[I]));
       if (ErrorPending()) {
         PyErr_Clear();
         return false;
@@ -223,8 +252,8 @@ class Call {
     }
   }
 
-  template <std::size_t... I>
-  static bool CheckAll([[maybe_unused]] PyObject *args, std::index_sequence<I...>) {
+  template <class Args, std::size_t... I>
+  static bool CheckAll([[maybe_unused]] Args args, std::index_sequence<I...>) {
     return (CheckOne<I, Kinds>(args) && ...);
   }
 

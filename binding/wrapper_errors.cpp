@@ -27,6 +27,29 @@ void RaiseRefusal(Outcome outcome, const char *function, int parameter, const ch
   PyErr_Format(type, "in method '%s', argument %d of type '%s'", function, parameter, typeName);
 }
 
+#if PY_MAJOR_VERSION >= 3
+PyObject *RaiseArgumentCount(const char *function, PyObject *const *args, Py_ssize_t count,
+                             Py_ssize_t expected) {
+  // The interpreter's unpacking of the same arguments as a tuple says what
+  // METH_VARARGS would have said. The counts differ, so it raises before it
+  // would store any item: it is given nowhere to store them.
+  PyObject *tuple = PyTuple_New(count);
+  if (tuple == nullptr) return nullptr;
+  for (Py_ssize_t i = 0; i < count; ++i) {
+    Py_INCREF(args[i]);
+    PyTuple_SET_ITEM(tuple, i, args[i]);
+  }
+  PyArg_UnpackTuple(tuple, function, expected, expected);
+  Py_DECREF(tuple);
+  return nullptr;
+}
+
+PyObject *RaiseKeywordsGiven(const char *function) {
+  PyErr_Format(PyExc_TypeError, "%.200s() takes no keyword arguments", function);
+  return nullptr;
+}
+#endif
+
 std::string JoinPrototypeParts(std::initializer_list<const char *> parts) {
   std::string joined;
   for (const char *part : parts) {
