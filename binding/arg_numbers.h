@@ -23,8 +23,8 @@ bool ReadDoubleSlow(PyObject *object, double *value);
 
 // An int or long within the int range.
 [[gnu::always_inline]] inline bool ReadInt(PyObject *object, int *value) {
-  if (PyInt_CheckExact(object)) {
-    const long number = PyInt_AS_LONG(object);
+  long number = 0;
+  if (PyCompat_ReadExactInt(object, &number)) {
     if (static_cast<int>(number) != number) return false;  // beyond the int range
     *value = static_cast<int>(number);
     return true;

@@ -51,6 +51,13 @@ inline bool PyCompat_FitsLong(PyObject *number) {
 }
 #define PyInt_Check(object) (PyLong_Check(object) && PyCompat_FitsLong(object))
 #define PyInt_CheckExact(object) (PyLong_CheckExact(object) && PyCompat_FitsLong(object))
+// An exact int whose value fits a long, read with one call.
+inline bool PyCompat_ReadExactInt(PyObject *object, long *value) {
+  if (!PyLong_CheckExact(object)) return false;
+  int overflow = 0;
+  *value = PyLong_AsLongAndOverflow(object, &overflow);
+  return overflow == 0;
+}
 #define PyInt_AS_LONG(object) PyLong_AsLong(object)
 #define PyInt_AsLong PyLong_AsLong
 #define PyInt_FromLong PyLong_FromLong
@@ -76,6 +83,13 @@ inline bool PyCompat_FitsLong(PyObject *number) {
 // Unicode text goes between Python and the native side as wchar_t without
 // conversion (Python 3's wide-character calls take wchar_t themselves).
 static_assert(sizeof(wchar_t) == sizeof(Py_UNICODE), "the interpreter must be a UCS4 build");
+
+// An exact int, read as 2.7 stores it.
+inline bool PyCompat_ReadExactInt(PyObject *object, long *value) {
+  if (!PyInt_CheckExact(object)) return false;
+  *value = PyInt_AS_LONG(object);
+  return true;
+}
 
 #endif
 

@@ -29,15 +29,14 @@
 namespace tuple_fields_detail {
 
 // Whether `item` is an int object that format code `code` reads into a
-// Field without a refusal.
+// Field without a refusal; *value is then its value.
 template <class Field>
-bool IntFits(char code, PyObject *item) {
-  if (!PyInt_CheckExact(item)) return false;
-  const long value = PyInt_AS_LONG(item);
+bool IntFits(char code, PyObject *item, long *value) {
+  if (!PyCompat_ReadExactInt(item, value)) return false;
   if constexpr (std::is_same_v<Field, int>) {
-    return code == 'i' && value >= INT_MIN && value <= INT_MAX;
+    return code == 'i' && *value >= INT_MIN && *value <= INT_MAX;
   } else if constexpr (std::is_same_v<Field, unsigned char>) {
-    return code == 'b' && value >= 0 && value <= UCHAR_MAX;
+    return code == 'b' && *value >= 0 && *value <= UCHAR_MAX;
   } else {
     return false;
   }
@@ -54,8 +53,9 @@ bool ReadIntTuple(PyObject *tuple, const char *format, std::index_sequence<I...>
     if (format[i] == '\0') return false;
   }
   if (format[kCount] != '\0') return false;
-  if (!(IntFits<Fields>(format[I], PyTuple_GET_ITEM(tuple, I)) && ...)) return false;
-  ((*fields = static_cast<Fields>(PyInt_AS_LONG(PyTuple_GET_ITEM(tuple, I)))), ...);
+  long values[kCount];
+  if (!(IntFits<Fields>(format[I], PyTuple_GET_ITEM(tuple, I), &values[I]) && ...)) return false;
+  ((*fields = static_cast<Fields>(values[I])), ...);
   return true;
 }
 
