@@ -25,8 +25,15 @@ inline PyObject *ThisName() {
 #if SCRIVANT_PY3
 // The attribute "this" of `object` (a new reference), or null with an error
 // set. Python 3 gives no public way to an instance's dictionary slot that
-// its managed dictionaries honour: the full lookup it is.
-PyObject *GetThis(PyObject *object) { return PyObject_GetAttr(object, ThisName()); }
+// its managed dictionaries honour: the full lookup it is, called directly
+// for a type that reads attributes the generic way (a proxy's), which
+// spares the dispatch (on 3.11 about 17 of the lookup's 200 instructions).
+PyObject *GetThis(PyObject *object) {
+  if (Py_TYPE(object)->tp_getattro == PyObject_GenericGetAttr) {
+    return PyObject_GenericGetAttr(object, ThisName());
+  }
+  return PyObject_GetAttr(object, ThisName());
+}
 #else
 // Whether `type` and its bases define no attribute "this". The answers for
 // the last few types asked (a call often passes proxies of two or three
