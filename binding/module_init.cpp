@@ -8,6 +8,9 @@ PyObject *InitModule(const char *name, PyMethodDef *functions, ModuleRecord &typ
   PyObject *module = PY_CREATE_MODULE(name, functions, nullptr);
   if (module == nullptr) return nullptr;
   JoinSharedTypeList(types);
+#if PY_MAJOR_VERSION >= 3
+  if (g_zero == nullptr) g_zero = PyLong_FromLong(0);
+#endif
   return module;
 }
 

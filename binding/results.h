@@ -16,7 +16,21 @@ struct Owned {
   T *pointer;
 };
 
+#if PY_MAJOR_VERSION >= 3
+// S_OK, the answer of most calls, is the interpreter's own 0 (which
+// PyLong_FromLong would find), held from InitModule on so that no call
+// looks for it.
+inline PyObject *g_zero = nullptr;
+inline PyObject *ToPython(int value) {
+  if (value == 0 && g_zero != nullptr) [[likely]] {
+    Py_INCREF(g_zero);
+    return g_zero;
+  }
+  return PyLong_FromLong(value);
+}
+#else
 inline PyObject *ToPython(int value) { return PyInt_FromLong(value); }
+#endif
 inline PyObject *ToPython(bool value) { return PyBool_FromLong(value); }
 inline PyObject *ToPython(PyObject *object) { return object; }
 
