@@ -185,6 +185,28 @@ Outcome WideConstText::Load(PyObject *object) {
   return Outcome::kAccepted;
 }
 
+#if SCRIVANT_PY3
+bool CallWideCopy::Assign(PyObject *unicode) {
+  const Py_ssize_t length = PyUnicode_GetLength(unicode);
+  if (length < 0) {
+    PyErr_Clear();
+    return false;
+  }
+  const std::size_t size = static_cast<std::size_t>(length);
+  if (size >= kInPlace) {
+    m_onHeap.reset(new wchar_t[size + 1]);
+    m_data = m_onHeap.get();
+  }
+  if (PyUnicode_AsWideChar(unicode, m_data, length) != length) {
+    PyErr_Clear();
+    return false;
+  }
+  m_data[size] = L'\0';
+  m_size = size;
+  return true;
+}
+#endif
+
 std::tuple<std::wstring_view> WidePath::Params() const {
   if (m_copy) return {std::wstring_view(m_copy->text)};
   return {m_text != nullptr ? std::wstring_view(m_text) : std::wstring_view()};

@@ -133,6 +133,28 @@ struct WidePath : WideConstText {
   std::tuple<std::wstring_view> Params() const;
 };
 
+#if SCRIVANT_PY3
+// A str's characters copied for one call, zero-terminated: a short text (a
+// label) in place, a longer one on the heap.
+class CallWideCopy {
+ public:
+  CallWideCopy() {}
+  CallWideCopy(const CallWideCopy &) = delete;
+  CallWideCopy &operator=(const CallWideCopy &) = delete;
+  // False, the error cleared, when the characters cannot be had.
+  bool Assign(PyObject *unicode);
+  wchar_t *data() const { return m_data; }
+  std::size_t size() const { return m_size; }
+
+ private:
+  static constexpr std::size_t kInPlace = 32;  // characters and the terminator
+  wchar_t m_inPlace[kInPlace];
+  std::unique_ptr<wchar_t[]> m_onHeap;
+  wchar_t *m_data = m_inPlace;
+  std::size_t m_size = 0;
+};
+#endif
+
 // unicode only: the unicode object's own zero-terminated characters, not a
 // copy (under Python 3, which keeps no such form, a copy for the call).
 // Anything else is refused with "Unicode string expected".
@@ -142,7 +164,7 @@ struct WideText {
   Outcome Load(PyObject *object) {
     if (!PyUnicode_Check(object)) return Outcome::kUnicodeExpected;
 #if SCRIVANT_PY3
-    if (!PyCompat_WideCopy(object, &m_copy)) return Outcome::kRefused;
+    if (!m_copy.Assign(object)) return Outcome::kRefused;
     m_text = m_copy.data();
 #else
     m_text = reinterpret_cast<wchar_t *>(PyUnicode_AS_UNICODE(object));
@@ -154,7 +176,7 @@ struct WideText {
  protected:
   wchar_t *m_text = nullptr;
 #if SCRIVANT_PY3
-  std::wstring m_copy;
+  CallWideCopy m_copy;
 #endif
 };
 
