@@ -48,10 +48,12 @@ LINE_POINTS = [(i, 2 * i, i % 2) for i in range(1000)]
 
 # The families: key, label, goal of the wrapper ratio, method, the arguments
 # after the object. The names the arguments use are made by Setup.names().
-# One-argument functions (the object only) are held to SWIG's METH_O;
-# functions of more arguments take a tuple on both sides.
+# One-argument functions (the object only) are held to SWIG's METH_O: under
+# 2.7 with our METH_VARARGS at most 1.3 of it, under Python 3 with our
+# METH_FASTCALL at most its equal. Functions of more arguments take a tuple
+# on SWIG's side.
 FAMILIES = [
-    ("none", "no argument (AllocateBuffer)", 1.3, "AllocateBuffer", ""),
+    ("none", "no argument (AllocateBuffer)", 1.0 if PY3 else 1.3, "AllocateBuffer", ""),
     ("int", "one int (SetRedEyeColorComponent)", 0.8, "SetRedEyeColorComponent", "2"),
     ("ellipse", "six ints, overloaded (DrawEllipse)", 0.8, "DrawEllipse", "1, 2, 3, 4, 5, 2"),
     ("arrow", "colour tuple (DrawArrow)", 0.8, "DrawArrow", "10, 20, 45, c"),
