@@ -43,12 +43,8 @@ class RunningCalls {
   RunningCalls &operator=(const RunningCalls &) = delete;
 
   void Enter() { ++m_count; }
-  // True when the call that ends was the last and a delete waits for it
-  // (the rare case is looked at first).
-  bool Leave() {
-    --m_count;
-    return m_deletePending && m_count == 0;
-  }
+  // True when the call that ends was the last and a delete waits for it.
+  bool Leave() { return --m_count == 0 && m_deletePending; }
   // True when no call runs, so that the object may be deleted now; otherwise
   // the delete waits for the last call.
   bool DeleteNowOrDefer() {
