@@ -183,12 +183,13 @@ BORROWED_NAMES = [type(name, (), {"__slots__": ()}) for name in ("PySwigObject",
 
 
 class Mutating(object):
-    """A number whose conversion changes what the call was given beside it:
-    it empties the lists and bytearrays among the other arguments and
-    deletes their native objects, then gives 5."""
+    """A number, or a carrier of a pointer object, whose conversion changes
+    what the call was given beside it: it empties the lists and bytearrays
+    among the other arguments and deletes their native objects, then gives
+    5, or as its "this" the pointer object it carries."""
 
-    def __init__(self, victims, deletes):
-        self.victims, self.deletes = victims, deletes
+    def __init__(self, victims, deletes, pointer):
+        self.victims, self.deletes, self.pointer = victims, deletes, pointer
 
     def mutate(self):
         for victim in self.victims:
@@ -209,6 +210,11 @@ class Mutating(object):
     def __float__(self):
         self.mutate()
         return 5.0
+
+    @property
+    def this(self):
+        self.mutate()
+        return self.pointer
 
     def __repr__(self):
         return "<Mutating %d lists, %d objects>" % (len(self.victims), len(self.deletes))
@@ -759,7 +765,10 @@ def plant_mutating(args, values):
     victims = [arg for arg in args if type(arg) in (list, bytearray)]
     deletes = [(pool.destroy, item.this) for pool in values.pools.values()
                for item in pool.items for arg in args if arg is item or arg is item.this]
-    mutating = Mutating(victims, deletes)
+    # As a carrier, of one of the objects it deletes or of any other.
+    pointer = rng.choice([this for _, this in deletes] +
+                         [values.pointer(rng.choice(sorted(values.pools)))])
+    mutating = Mutating(victims, deletes, pointer)
     # Mostly inside the tuples and lists, whose numbers the call converts.
     inside = [(args, index) for index, arg in enumerate(args) if type(arg) is tuple and arg]
     inside += [(items, index) for items in victims if type(items) is list
