@@ -586,12 +586,13 @@ class Runner(object):
     def spent(self):
         return self.done >= self.budget
 
-    def call(self, name, function, args, shift=0):
-        """Calls function(*args); with a shift, through an argument tuple
-        whose len() is off by it."""
+    def call(self, name, function, args, shift=0, keywords=None):
+        """Calls function(*args, **keywords); with a shift, through an
+        argument tuple whose len() is off by it (and no keywords)."""
         index = self.done
         self.done += 1
-        counted = " counted %+d" % shift if shift else ""
+        counted = (" counted %+d" % shift if shift else "") + (
+            " keywords %s" % ", ".join(sorted(keywords)) if keywords is not None else "")
         line = "%d %s(%s)%s\n" % (index, name, describe(args), counted)
         os.write(self.log, line.encode("utf-8", "backslashreplace") if TEXT is str else line)
         try:
@@ -599,7 +600,7 @@ class Runner(object):
                 _RecordingEngine.call_checked(call_with_tuple, function, miscounted(args, shift),
                                               None)
             else:
-                _RecordingEngine.call_checked(function, *args)
+                _RecordingEngine.call_checked(function, *args, **(keywords or {}))
             outcome = Outcome("ok")
         except ALLOWED as error:
             if type(error) in ALLOWED:
@@ -685,6 +686,9 @@ def prototype_forms(params):
             yield len(merged), merged
 
 
+# The names of the keyword arguments given, which every function refuses.
+KEYWORD_NAMES = ["self", "data", "width", "x"]
+
 # Pointer types named in prototypes whose proxy class has another name.
 POINTEES = {"IImageBuffer": "ImageBuffer"}
 
@@ -754,7 +758,12 @@ def random_call(runner, fn, values):
     if args and rng.random() < 0.2:
         plant_mutating(args, values)
     shift = rng.choice([-3, -1, 1, 6]) if rng.random() < 0.05 else 0
-    runner.call(fn.name, fn.function, tuple(args), shift)
+    keywords = None
+    # One or two keyword arguments, which every function refuses, or an
+    # empty dict of them, which changes nothing.
+    if not shift and rng.random() < 0.03:
+        keywords = {rng.choice(KEYWORD_NAMES): values.hostile() for _ in range(rng.randint(0, 2))}
+    runner.call(fn.name, fn.function, tuple(args), shift, keywords)
 
 
 def plant_mutating(args, values):
