@@ -163,8 +163,8 @@ endfunction()
 # SWIG ones when swig was found).
 set(_py3_modules _Scrivant _Host _BindingProbe _RecordingEngine
     _CallFloor _NullEngine _ScrivantSwig _ScrivantSwigVarargs)
-# The program that writes the proxy module, when there is no 2.7 to build it
-# for.
+# The Python 3 build of a program that runs the interpreter in itself, beside
+# the 2.7 one.
 function(_py3_twin_program name)
   _py3_sources(${name} sources)
   add_executable(${name}_py3 ${sources})
@@ -173,7 +173,35 @@ function(_py3_twin_program name)
   target_link_libraries(${name}_py3 PRIVATE ${links} python3_embedded)
   _py3_copy_build_settings(${name} ${name}_py3)
   get_target_property(output ${name} RUNTIME_OUTPUT_DIRECTORY)
+  if(NOT output)
+    get_target_property(output ${name} BINARY_DIR)
+  endif()
   set_target_properties(${name}_py3 PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${output}")
+endfunction()
+
+# The test programs that embed the interpreter (embedded_python_tests), each
+# built again for Python 3; a test named <prefix>X under 2.7 is
+# python3.<prefix>X, run with the options of the Python 3 tests (the
+# sanitizer's, in the sanitizer build).
+function(_py3_twin_embedded_tests)
+  include(GoogleTest)
+  if(PYTHON3_VERSION VERSION_GREATER_EQUAL 3.12)
+    message(STATUS "tests: Python ${PYTHON3_VERSION} keeps no interpreter-wide lock holder "
+                   "for the embedded tests to read; their Python 3 builds are skipped")
+    return()
+  endif()
+  get_property(programs GLOBAL PROPERTY SCRIVANT_EMBEDDED_PYTHON_TESTS)
+  foreach(program IN LISTS programs)
+    _py3_twin_program(${program})
+    get_target_property(prefix ${program} SCRIVANT_TEST_PREFIX)
+    get_target_property(options ${program} SCRIVANT_PYTHON3_TEST_OPTIONS)
+    set(properties "")
+    if(options)
+      set(properties PROPERTIES ENVIRONMENT_MODIFICATION "${options}")
+    endif()
+    gtest_discover_tests(${program}_py3 TEST_PREFIX "python3.${prefix}" DISCOVERY_TIMEOUT 30
+      ${properties})
+  endforeach()
 endfunction()
 
 if(SCRIVANT_PYTHON3_FOUND)
@@ -185,4 +213,5 @@ if(SCRIVANT_PYTHON3_FOUND)
   if(NOT SCRIVANT_PYTHON27_FOUND)
     _py3_twin_program(scrivant-proxy-writer)
   endif()
+  _py3_twin_embedded_tests()
 endif()

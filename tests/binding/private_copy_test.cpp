@@ -100,19 +100,19 @@ TEST(PrivateCopy, IsWipedBeforeItIsFreed) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    PyObject *text = PyString_FromStringAndSize(c.text.data(), c.text.size());
+    PyObject *text = PyBytes_FromStringAndSize(c.text.data(), c.text.size());
     ASSERT_NE(text, nullptr);
     KindInStorage holder;
     ASSERT_EQ(holder.kind().Load(text), Outcome::kAccepted);
     auto [copy, length] = holder.kind().Params();
     ASSERT_EQ(length, static_cast<int>(c.text.size()));
-    EXPECT_NE(copy, PyString_AS_STRING(text));
+    EXPECT_NE(copy, PyBytes_AS_STRING(text));
     EXPECT_EQ(std::string(copy, length), c.text);
     const std::size_t size = c.text.size() + 1;
     if (c.reload != nullptr) {
       // The copy that the next Load replaces goes back wiped too; a copy the
       // kind keeps is overwritten in place by the next.
-      PyObject *next = PyString_FromString(c.reload);
+      PyObject *next = PyBytes_FromString(c.reload);
       ASSERT_NE(next, nullptr);
       const char *nextCopy = nullptr;
       const std::string left = LeftBehind(holder, copy, size, [&] {
@@ -130,7 +130,7 @@ TEST(PrivateCopy, IsWipedBeforeItIsFreed) {
     std::memset(copy, 0, std::min(c.written, length));
     const std::size_t held = static_cast<std::size_t>(length) + 1;
     EXPECT_EQ(LeftBehind(holder, copy, held, [&] { holder.Destroy(); }), std::string(held, '\0'));
-    EXPECT_EQ(std::string(PyString_AS_STRING(text), PyString_GET_SIZE(text)), c.text);
+    EXPECT_EQ(std::string(PyBytes_AS_STRING(text), PyBytes_GET_SIZE(text)), c.text);
     Py_DECREF(text);
   }
 }

@@ -94,7 +94,10 @@ TEST(PyCallback, FormatsBuildTheArguments) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(Exec("del calls[:]"));
     c.call(holder);
-    EXPECT_EQ(ReprOf("calls"), std::string("[") + c.arguments + "]");
+    // The expected arguments are read by the same interpreter: under 2.7 a
+    // u'' text is unicode, under 3 every text is str.
+    const std::string expected = std::string("[") + c.arguments + "]";
+    EXPECT_EQ(ReprOf("calls"), ReprOf(expected.c_str()));
   }
 }
 

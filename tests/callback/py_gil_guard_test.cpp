@@ -20,15 +20,15 @@ Observed ObserveAllowThreads() {
   Observed observed{};
   {
     PyAllowThreads guard;
-    observed.inside = _PyThreadState_Current;
+    observed.inside = python_test::LockHolder();
   }
-  observed.after = _PyThreadState_Current;
+  observed.after = python_test::LockHolder();
   return observed;
 }
 
 TEST(PyAllowThreads, ReleasesAndRestoresTheLockItsThreadHolds) {
   PyThreadState *mine = PyGILState_GetThisThreadState();
-  ASSERT_EQ(_PyThreadState_Current, mine);
+  ASSERT_EQ(python_test::LockHolder(), mine);
   const Observed observed = ObserveAllowThreads();
   EXPECT_EQ(observed.inside, nullptr);
   EXPECT_EQ(observed.after, mine);
@@ -44,7 +44,7 @@ TEST(PyAllowThreads, LeavesAlonePythonThreadThatGaveTheLockUp) {
 
 TEST(PyAllowThreads, LeavesAloneThreadWithoutPython) {
   // The main thread keeps the lock; the other thread has no thread state.
-  PyThreadState *mine = _PyThreadState_Current;
+  PyThreadState *mine = python_test::LockHolder();
   Observed observed{};
   std::thread([&] { observed = ObserveAllowThreads(); }).join();
   EXPECT_EQ(observed.inside, mine) << "released a lock held by another thread";

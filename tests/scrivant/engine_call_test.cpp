@@ -21,7 +21,7 @@ class EngineCall : public ScrivantTest {
         S_OK);
     return static_cast<IDrawEngine *>(engine);
   }
-  static bool HoldsLock() { return _PyThreadState_Current != nullptr; }
+  static bool HoldsLock() { return python_test::LockHolder() != nullptr; }
 };
 
 TEST_F(EngineCall, KeepsTheEngineAliveWhenTheObjectLetsItGoDuringTheCall) {

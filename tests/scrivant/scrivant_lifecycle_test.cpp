@@ -60,14 +60,14 @@ TEST_F(ScrivantLifecycle, OutsideAnApartmentTheObjectHasNoEngine) {
 
 TEST_F(ScrivantLifecycle, UninitializeLetsTheInterpreterLockGo) {
   PyThreadState *mine = PyGILState_GetThisThreadState();
-  ASSERT_EQ(_PyThreadState_Current, mine);
+  ASSERT_EQ(python_test::LockHolder(), mine);
   TestScrivant object;
   ASSERT_NE(object.engine(), nullptr);
   bool released = false;
   bool lockFreeWhileReleasing = false;
   recording::SetReleaseObserver([&] {
     released = true;
-    lockFreeWhileReleasing = _PyThreadState_Current == nullptr;
+    lockFreeWhileReleasing = python_test::LockHolder() == nullptr;
   });
 
   object.Uninitialize();
@@ -75,7 +75,7 @@ TEST_F(ScrivantLifecycle, UninitializeLetsTheInterpreterLockGo) {
 
   EXPECT_TRUE(released);
   EXPECT_TRUE(lockFreeWhileReleasing) << "the engine was released with the lock held";
-  EXPECT_EQ(_PyThreadState_Current, mine) << "the lock was not taken back";
+  EXPECT_EQ(python_test::LockHolder(), mine) << "the lock was not taken back";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/com/objbase.h"
 #include "scrivant/scrivant.h"
+#include "tests/fixtures/python_test_support.h"
 #include "tests/fixtures/recording_engine.h"
 #include "tests/fixtures/temporary_registry.h"
 
