@@ -76,10 +76,6 @@ class TextTest(unittest.TestCase):
             probe.echo_wide_const(b"\xff")
 
 
-if __name__ == "__main__":
-    unittest.main()
-
-
 class IntegerCheckTest(unittest.TestCase):
     def test_the_integer_checks_leave_a_pending_exception_as_it_was(self):
         class Integer(int):
@@ -93,3 +89,7 @@ class IntegerCheckTest(unittest.TestCase):
         for value, fits, exact in rows:
             with self.subTest(value=value):
                 self.assertEqual(probe.int_checks_while_error_pending(value), (fits, exact, True))
+
+
+if __name__ == "__main__":
+    unittest.main()
