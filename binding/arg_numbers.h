@@ -3,7 +3,8 @@
 // The kinds are read on every call, so the common case of each (an int
 // object, a float object, True or False) is decided inline without a call
 // into the interpreter or an exception; every other object goes the general
-// way (arg_numbers.cpp), which accepts and refuses exactly as before.
+// way (arg_numbers.cpp), which would answer for the common cases as the
+// inline test does.
 #pragma once
 
 #include "python_helpers/py_compat.h"
