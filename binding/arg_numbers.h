@@ -1,10 +1,11 @@
 // Number kinds: int (32-bit signed), bool, double and float.
 //
 // The kinds are read on every call, so the common case of each (an int
-// object, a float object, True or False) is decided inline without a call
-// into the interpreter or an exception; every other object goes the general
-// way (arg_numbers.cpp), which would answer for the common cases as the
-// inline test does.
+// object, a float object, True or False) is decided inline without an
+// exception and, but for one call that reads a Python 3 int's value, without
+// a call into the interpreter; every other object goes the general way
+// (arg_numbers.cpp), which would answer for the common cases as the inline
+// test does.
 #pragma once
 
 #include "python_helpers/py_compat.h"
