@@ -277,7 +277,18 @@ PyObject *RichCompare(PyObject *self, PyObject *other, int op) {
   }
 }
 
+#if SCRIVANT_PY3
+// The interpreter's own hash of an address, made here since Python 3 keeps
+// it private: the low four bits, zero in an aligned address, rotated to the
+// top; never -1, which says "error".
+long Hash(PyObject *self) {
+  const auto address = reinterpret_cast<std::uintptr_t>(AsRuntime(self)->key);
+  const auto rotated = static_cast<long>((address >> 4) | (address << (8 * sizeof address - 4)));
+  return rotated == -1 ? -2 : rotated;
+}
+#else
 long Hash(PyObject *self) { return _Py_HashPointer(AsRuntime(self)->key); }
+#endif
 
 PyMethodDef kMethods[] = {
     {"disown", Disown, METH_NOARGS, "Clears the own flag: collecting the object deletes nothing."},
