@@ -1,4 +1,4 @@
-"""A small image viewer on _Scrivant and its draw engine (Tkinter, Python 2.7).
+"""A small image viewer on _Scrivant and its draw engine (Tkinter, Python 2.7 or 3).
 
 Usage: viewer.py [--build BUILD_DIR] [IMAGE]
 
@@ -13,13 +13,15 @@ image's histogram and a tone curve.
 
 Keys: Esc clears the selection, Ctrl+O opens another image, q or Ctrl+Q quits.
 
-BUILD_DIR (default: build/ beside this folder) gives the modules
-(BUILD_DIR/python) and, unless SCRIVANT_REGISTRY_FILE is set, the registry
-file that registers the engine (BUILD_DIR/registry.reg).
+BUILD_DIR (default: build/ beside this folder) gives the modules of the
+running interpreter (BUILD_DIR/python for 2.7, BUILD_DIR/python3 for 3) and,
+unless SCRIVANT_REGISTRY_FILE is set, the registry file that registers the
+engine (BUILD_DIR/registry.reg).
 
 Every failure to start is one line on standard error and exit status 2.
 """
 import errno
+import importlib
 import os
 import shutil
 import signal
@@ -28,6 +30,11 @@ import struct
 import sys
 import tempfile
 import time
+
+try:
+    import queue
+except ImportError:  # Python 2.7
+    import Queue as queue
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = "viewer.py"
@@ -44,6 +51,10 @@ PANEL_WIDTH = GRAPH_SIZE + 12      # the column beside the view
 SCREEN_MARGIN = (24, 96)           # window frame, title bar and desktop panels
 STATUS_LINES = 6
 IMAGE_TYPES = [("Images", "*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff"), ("All files", "*")]
+text = type(u"")  # what the module takes for a wide text (a path): unicode on 2.7, str on 3
+# Tkinter and its file dialog, under this interpreter's names.
+TK_MODULES = (("Tkinter", "tkFileDialog") if sys.version_info[0] == 2
+              else ("tkinter", "tkinter.filedialog"))
 
 
 class StartError(Exception):
@@ -53,14 +64,71 @@ class StartError(Exception):
 # ---- what is checked before a window opens ----
 
 def check_interpreter():
-    if sys.version_info[:2] != (2, 7):
-        raise StartError("this viewer runs on Python 2.7, not %d.%d; run it with "
-                         "$(pyenv prefix 2.7.18)/bin/python" % sys.version_info[:2])
+    if sys.version_info[:2] != (2, 7) and sys.version_info[:2] < (3, 8):
+        raise StartError("this viewer runs on Python 2.7 or 3.8 and later, not %d.%d"
+                         % sys.version_info[:2])
+
+
+def import_tk():
+    """Tkinter and its file dialog module; raises StartError without them."""
+    try:
+        return [importlib.import_module(name) for name in TK_MODULES]
+    except ImportError as error:
+        raise StartError("this Python has no Tkinter (%s); install python3-tk for Debian's "
+                         "Python 3, or tk-dev before building a Python 2.7" % error)
+
+
+# Of each interpreter: its label, the folder of its modules in a build tree,
+# and the build tree's cache entries naming the interpreter and its version.
+INTERPRETERS = {
+    2: ("Python 2.7", "python", "PYTHON27_EXECUTABLE", None),
+    3: ("Python 3", "python3", "PYTHON3_EXECUTABLE", "PYTHON3_VERSION"),
+}
+RUNNING = INTERPRETERS[sys.version_info[0]]
+OTHER = INTERPRETERS[2 if sys.version_info[0] == 3 else 3]
+
+
+def build_cache(build):
+    """The internal entries of a build tree's CMakeCache.txt, as a dict (empty
+    without one)."""
+    entries = {}
+    try:
+        with open(os.path.join(build, "CMakeCache.txt")) as cache:
+            for line in cache:
+                name, internal, value = line.rstrip("\n").partition(":INTERNAL=")
+                if internal:
+                    entries[name] = value
+    except (IOError, OSError):
+        pass
+    return entries
+
+
+def has_modules(build, interpreter):
+    return os.path.isfile(os.path.join(build, interpreter[1], "_Scrivant.so"))
+
+
+def check_modules_fit(build):
+    """Refuses a build tree whose modules are those of another interpreter, or
+    of another version of this one, naming the interpreter to run with."""
+    cache = build_cache(build)
+    running = "%d.%d" % sys.version_info[:2]
+    label, folder, executable, version = RUNNING
+    built_for = cache.get(version) if version else None
+    if built_for and built_for != running:
+        raise StartError("the modules in %s are built for Python %s, not %s; run the viewer "
+                         "with %s" % (os.path.join(build, folder), built_for, running,
+                                      cache.get(executable) or "Python " + built_for))
+    if not has_modules(build, RUNNING) and has_modules(build, OTHER):
+        raise StartError("%s has no modules for %s, only for %s; run the viewer with %s, or "
+                         "build the tree with %s" % (build, label, OTHER[0],
+                                                     cache.get(OTHER[2]) or OTHER[0], label))
 
 
 def use_build(build):
-    """Makes the modules and the engine of a build tree importable."""
-    modules = os.path.join(build, "python")
+    """Makes the modules of the running interpreter and the engine of a build
+    tree importable."""
+    check_modules_fit(build)
+    modules = os.path.join(build, RUNNING[1])
     if not os.path.isfile(os.path.join(modules, "_Scrivant.so")):
         raise StartError("no built modules in %s (no %s); run make demo first, or name a "
                          "build tree with --build" % (build, os.path.join(modules, "_Scrivant.so")))
@@ -226,7 +294,7 @@ def decode_fitted(view, path, size, box):
 
 def load_pixels(view, path, box):
     """The image of path fitted into box: (width, height, pixel list)."""
-    whole_path = unicode(os.path.abspath(path))
+    whole_path = text(os.path.abspath(path))
     with DecoderMessages() as messages:
         header = header_size(path)
         loaded = decode_fitted(view, whole_path, header, box)
@@ -335,15 +403,14 @@ class Viewer(object):
     marked rectangles of it."""
 
     def __init__(self, root, image_path, folder):
-        import Queue
-        import Tkinter
         import Host
         import Scrivant
-        self.Host, self.Scrivant, self.Tkinter = Host, Scrivant, Tkinter
+        self.Host, self.Scrivant = Host, Scrivant
+        self.Tkinter, self.filedialog = import_tk()
         self.root = root
         self.folder = folder
         self.view_file = os.path.join(folder, "view.ppm")
-        self.notices = Queue.Queue()
+        self.notices = queue.Queue()
         self.pointer = None          # where the cursor is to be drawn, None when hidden
         self.pointer_drawn = None    # where the engine has it
         self.stroke = []             # the free-hand line being drawn
@@ -438,8 +505,7 @@ class Viewer(object):
                  % (self.width, self.height))
 
     def ask_open(self):
-        import tkFileDialog
-        path = tkFileDialog.askopenfilename(parent=self.root, filetypes=IMAGE_TYPES)
+        path = self.filedialog.askopenfilename(parent=self.root, filetypes=IMAGE_TYPES)
         if path:
             self.open_other(path)
 
@@ -461,7 +527,7 @@ class Viewer(object):
         self.view.SetToneCurveColor((0, 200, 255, 255))
         self.view.DrawToneCurve([int(255 * (i / 255.0) ** 0.8) for i in range(256)], 255, 256)
         path = os.path.join(self.folder, "graph.ppm")
-        self.check("SaveGraphToImage", self.view.SaveGraphToImage(unicode(path), u"graph"))
+        self.check("SaveGraphToImage", self.view.SaveGraphToImage(text(path), u"graph"))
         self.graph_image = self.Tkinter.PhotoImage(file=path, format="ppm")
         self.graph.configure(image=self.graph_image)
 
@@ -499,7 +565,7 @@ class Viewer(object):
         self.damage = []
         if not shown:
             return
-        if self.view.SaveGraphToImage(unicode(self.view_file), u"view") != 0:
+        if self.view.SaveGraphToImage(text(self.view_file), u"view") != 0:
             self.say("The engine could not save its view into %s." % self.folder)
             return
         for left, top, right, bottom in shown:
@@ -685,7 +751,7 @@ def run(options):
     use_build(build)
     image = options.image or os.path.join(build, "demo", "photo.png")
     check_image_file(image)
-    import Tkinter
+    Tkinter, _ = import_tk()
     try:
         root = Tkinter.Tk()
     except Tkinter.TclError as error:

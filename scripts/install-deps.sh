@@ -21,6 +21,7 @@ packages=(
   python3-pil                               # image files for the tests, the image benchmark
   python3-dev                               # the Python 3 modules (build/python3/)
   dpkg-dev                                  # make package: dpkg-shlibdeps, dpkg-gencontrol
+  python3-tk                                # Tkinter of Python 3 (the viewer)
 )
 if [[ "${1:-}" == --fuzz ]]; then
   packages+=(clang libclang-rt-14-dev)      # clang++ -fsanitize=fuzzer (libFuzzer)

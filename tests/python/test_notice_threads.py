@@ -14,7 +14,7 @@ VIEWS = """
 import os, sys, threading, time
 import Host, Scrivant, _Scrivant
 Host.CoInitialize()
-MASK = Host.ImageBuffer(8, 8, 1, "\\xff" * 64)
+MASK = Host.ImageBuffer(8, 8, 1, b"\\xff" * 64)
 
 def update(view):
     return view.UpdateSelectionMask(MASK, 1.0, (0, 0, 8, 8), (0, 0, 8, 8, 0.5), 0, 0, 8, 8)
@@ -62,7 +62,7 @@ for i in range(len(views)):
     views[i].SetUpdateMaskCB(callback_of(i))
     update(views[i])
 updated.set()
-print wait_for(lambda: len(finished) == len(views)),
+print(wait_for(lambda: len(finished) == len(views)))
 # Every view still works: those with an engine send new notices to a new
 # callable, the others refuse.
 later, registered = [], 0
@@ -73,7 +73,7 @@ for view in filter(None, views):
             update(view)
     except TypeError:  # deleted
         pass
-print wait_for(lambda: len(later) == registered)
+print(wait_for(lambda: len(later) == registered))
 """
 
 
@@ -98,9 +98,9 @@ class CallbackErrorTest(unittest.TestCase):
             view.SetUpdateMaskCB(leave)
             try:
                 update(view)
-                print wait_for(lambda: raised),
+                print(wait_for(lambda: raised))
             finally:
-                print "went on"
+                print("went on")
             """.replace("\n            ", "\n"))
         self.assertEqual((status, output.split()), (0, ["True", "went", "on"]), errors)
         self.assertIn("SystemExit: 3", errors)
@@ -147,7 +147,7 @@ if pid == 0:
     view.SetUpdateMaskCB(lambda *args: notices.append("child"))
     update(view)
     wait_for(lambda: "child" in notices)
-    print sorted(set(notices))
+    print(sorted(set(notices)))
     # Both engines go here, the parent's without waiting. The child then
     # leaves at once: the interpreter's own locks, made anew by the fork,
     # are not ours to account for at its exit.
@@ -155,7 +155,7 @@ if pid == 0:
     sys.stdout.flush()
     os._exit(0)
 _, child_status = os.waitpid(pid, 0)
-print child_status
+print(child_status)
 """)
         self.assertEqual((status, output.split()), (0, ["['child']", "0"]), errors)
 

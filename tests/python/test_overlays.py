@@ -5,6 +5,10 @@ import unittest
 import Scrivant
 from scrivant_testing import E_FAIL, ViewTestCase
 
+# The type of an integer too large for a machine word: long on 2.7, where a
+# double parameter takes both int and long; int on Python 3.
+LONG = type(2 ** 64)
+
 
 class UninitialisingInt(object):
     """A colour element whose conversion uninitialises the drawing object."""
@@ -15,6 +19,8 @@ class UninitialisingInt(object):
     def __int__(self):
         self.view.Uninitialize()
         return 7
+
+    __index__ = __int__  # what Python 3.10 and later call for an integer
 
 
 class ColourFormsTest(ViewTestCase):
@@ -75,7 +81,7 @@ FORWARDS = [
     ("DrawBrushCursor", (1, 2, 3, 4, 5, -1, 0, 1, u"Brush \u00e9"), "DrawBrushCursor",
      [1, 2, 3, 4, 5, -1, 0, 1, u"Brush \u00e9"]),
     ("DrawSpotRemovalCursor", (5, 6, 7, 0), "DrawSpotRemovalCursor", [5, 6, 7, 0]),
-    ("DrawSpotRemovalEllipse", (1.5, 2.5, 3, 4L, (255, 1, 2, 3), 2, True, 0),
+    ("DrawSpotRemovalEllipse", (1.5, 2.5, 3, LONG(4), (255, 1, 2, 3), 2, True, 0),
      "DrawSpotRemovalEllipse", [1.5, 2.5, 3.0, 4.0, 0xFF010203, 2, 1, 0]),
     ("DrawArrow", (10, 20, -45, (1, 2, 3, 4)), "DrawArrow", [10, 20, -45, 0x01020304]),
     ("SetIrregularLineStyle", (False, (9, 8, 7, 6), 7), "SetIrregularLineStyle",

@@ -9,6 +9,8 @@ import Host
 import Scrivant
 from scrivant_testing import S_OK, E_UNEXPECTED, E_INVALIDARG, RealEngineTestCase, run_fresh
 
+text = type(u"")  # what a wchar_t * parameter takes: unicode on 2.7, str on 3
+
 PHOTO = (0x60, 0x40, 0x20, 255)  # blue, green, red, alpha
 WHITE = (255, 255, 255, 255)
 
@@ -22,8 +24,8 @@ class Canvas(object):
 
     def __init__(self, view, folder, what, width, height):
         path = os.path.join(folder, what + ".png")
-        assert view.SaveGraphToImage(unicode(path), unicode(what)) == S_OK
-        self.values = view.GetBitmapFromImageFile(unicode(path), width, height)
+        assert view.SaveGraphToImage(text(path), text(what)) == S_OK
+        self.values = view.GetBitmapFromImageFile(text(path), width, height)
         self.width = width
 
     def pixel(self, x, y):
@@ -34,7 +36,7 @@ class Canvas(object):
 class RealEngineCase(RealEngineTestCase):
     def make_view(self, width=64, height=48):
         view = Scrivant.Scrivant()
-        self.assertEqual(view.InitBuffer("".join(map(chr, PHOTO)) * (width * height),
+        self.assertEqual(view.InitBuffer(bytes(bytearray(PHOTO)) * (width * height),
                                          width, height), S_OK)
         self.assertEqual(view.AllocateBuffer(), S_OK)
         return view
@@ -49,13 +51,13 @@ class LifecycleAndBuffersTest(RealEngineCase):
         # Only the real engine checks the photo against its size and wants
         # one before the layer.
         self.assertEqual(view.AllocateBuffer(), E_UNEXPECTED)
-        self.assertEqual(view.InitBuffer("abc", 1, 1), E_INVALIDARG)
-        data = "\x10\x20\x30\xff" * 6
+        self.assertEqual(view.InitBuffer(b"abc", 1, 1), E_INVALIDARG)
+        data = b"\x10\x20\x30\xff" * 6
         self.assertEqual(view.InitBuffer(data, 3, 2), S_OK)
         self.assertEqual(view.InitBuffer(data, 2, 3, "BGRA"), S_OK)
         self.assertEqual(view.InitBuffer(data, 24, 1, "GRAY"), S_OK)
         self.assertEqual(view.InitBuffer(data, 3, 2, "RGB"), E_INVALIDARG)
-        self.assertEqual(data, "\x10\x20\x30\xff" * 6)  # the caller's string is left alone
+        self.assertEqual(data, b"\x10\x20\x30\xff" * 6)  # the caller's string is left alone
         self.assertEqual(view.AllocateBuffer(), S_OK)
         self.assertEqual(view.ReleaseBuffer(), S_OK)
         self.assertEqual(view.AllocateBuffer(), E_UNEXPECTED)
@@ -89,8 +91,8 @@ class MaskTest(RealEngineCase):
             arrived.set()
 
         self.assertTrue(view.SetUpdateMaskCB(on_notice))
-        rows = ["\0" * 64] * 10 + ["\0" * 10 + "\xff" * 4 + "\0" * 50] * 4 + ["\0" * 64] * 34
-        mask = Host.ImageBuffer(64, 48, 1, "".join(rows))
+        rows = [b"\0" * 64] * 10 + [b"\0" * 10 + b"\xff" * 4 + b"\0" * 50] * 4 + [b"\0" * 64] * 34
+        mask = Host.ImageBuffer(64, 48, 1, b"".join(rows))
         points = view.UpdateSelectionMask(mask, 1.0, (0, 0, 64, 48), (0, 0, 64, 48, 0.5), 0, 0,
                                           64, 48)
         # The outline of the 4 x 4 square at (10, 10), row by row.
@@ -99,6 +101,7 @@ class MaskTest(RealEngineCase):
         self.assertEqual(points, expected)
         self.assertTrue(arrived.wait(20))
         self.assertEqual(notices, [("MASK_UPDATE_COMPLETE", u"0x1")])
+        self.assertEqual([type(arg) for arg in notices[0]], [str, text])
         self.assertTrue(view.SetUpdateMaskCB(None))
         self.assertIn(self.saved(view).pixel(10, 10), [(0, 0, 0, 255), WHITE])
         self.assertEqual(view.TransformMaskPoints([(3, 5, 2)], 1.5, 64, 48, 0, 0), [(4, 7, 3)])
@@ -115,7 +118,7 @@ class MaskTest(RealEngineCase):
             view = Scrivant.Scrivant()
             seen = []
             view.SetUpdateMaskCB(lambda event, value: seen.append([{} for _ in range(200)]))
-            mask = Host.ImageBuffer(32, 32, 1, "\\xff" * 1024)
+            mask = Host.ImageBuffer(32, 32, 1, b"\\xff" * 1024)
             for _ in range(100):
                 view.UpdateSelectionMask(mask, 1.0, (0, 0, 32, 32), (0, 0, 32, 32, 0.5), 0, 0,
                                          32, 32)
@@ -126,7 +129,7 @@ class MaskTest(RealEngineCase):
                     break
                 time.sleep(0.01)
             view.SetUpdateMaskCB(None)
-            print len(seen) > 0
+            print(len(seen) > 0)
             """)
         self.assertEqual(status, 0, errors)
         self.assertEqual(output.split(), ["True"])
@@ -163,9 +166,9 @@ class GraphsAndSavingTest(RealEngineCase):
         self.assertEqual(view.CleanDrawGraph(), S_OK)
         self.assertEqual(self.saved(view, "graph", 256, 256).pixel(100, 0), (0, 0, 0, 255))
         self.assertEqual(view.SaveGraphToImage(u"x.png", u"neither"), E_INVALIDARG)
-        self.assertEqual(view.SaveGraphToImage(unicode(os.path.join(self.folder, "no", "x.png")),
+        self.assertEqual(view.SaveGraphToImage(text(os.path.join(self.folder, "no", "x.png")),
                                                u"graph"), -2147467259)  # E_FAIL
-        self.assertEqual(view.SaveGraphToImage(unicode(os.path.join(self.folder, "a.png\x00.txt")),
+        self.assertEqual(view.SaveGraphToImage(text(os.path.join(self.folder, "a.png\x00.txt")),
                                                u"graph"), E_INVALIDARG)
         self.assertEqual(sorted(os.listdir(self.folder)), ["graph.png"])
 

@@ -32,6 +32,16 @@ open(folder + "/empty.png", "wb").close()
 open(folder + "/text.jpg", "w").write("not an image\\n")
 """
 WHITE = [255, 255, 255]
+# Of each interpreter: the folder of a build tree with its modules, the name
+# the viewer gives it, and the entry of the tree's cache that names it.
+PYTHONS = {2: ("python", "Python 2.7", "PYTHON27_EXECUTABLE"),
+           3: ("python3", "Python 3", "PYTHON3_EXECUTABLE")}
+THIS_PYTHON = PYTHONS[sys.version_info[0]]
+OTHER_PYTHON = PYTHONS[2 if sys.version_info[0] == 3 else 3]
+# Only the cache of a tree with Python 3 modules names their version.
+TREE_NAMES_VERSION = sys.version_info[0] == 3
+FAKE_INTERPRETERS = {"PYTHON27_EXECUTABLE": "/opt/other/python2.7",
+                     "PYTHON3_EXECUTABLE": "/opt/other/python3"}
 
 
 def preload_prefix():
@@ -41,13 +51,22 @@ def preload_prefix():
     return ["env", "LD_PRELOAD=" + preload] if preload else []
 
 
+def kept_open(descriptor):
+    """What Popen needs to leave descriptor open in the child: Python 3 makes
+    descriptors that are not to be inherited, and closes all but the three
+    standard ones, where 2.7 leaves every one open."""
+    return {"pass_fds": [descriptor]} if sys.version_info[0] >= 3 else {}
+
+
 def start_xvfb():
     """An X server of our own on a display it picks itself (-displayfd), so
     that runs side by side never race for a display number; (process, name)."""
     reading, writing = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(writing), "-nolisten", "tcp",
-                               "-screen", "0", "%dx%dx24" % SCREEN],
-                              env=foreign_environment(), stderr=open(os.devnull, "w"))
+    with open(os.devnull, "w") as devnull:
+        server = subprocess.Popen(["Xvfb", "-displayfd", str(writing), "-nolisten", "tcp",
+                                   "-screen", "0", "%dx%dx24" % SCREEN],
+                                  env=foreign_environment(), stderr=devnull,
+                                  **kept_open(writing))
     os.close(writing)
     number = b""
     while not number.endswith(b"\n"):
@@ -70,7 +89,7 @@ def under_xvfb(*arguments):
         process = subprocess.Popen(
             preload_prefix() + [sys.executable, os.path.abspath(__file__)] + list(arguments),
             env=dict(foreign_environment(), DISPLAY=display),
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True)
         output, errors, _ = communicate_within(process, CHILD_BOUND)
     finally:
         server.kill()
@@ -84,10 +103,9 @@ def under_xvfb(*arguments):
 
 def drive_viewer(folder):
     """Opens the JPEG, draws on it with the mouse and the keyboard; returns what it saw."""
-    import Tkinter
-    import tkFileDialog
     sys.path.insert(0, os.path.dirname(VIEWER))
     import viewer
+    Tkinter, filedialog = viewer.import_tk()
 
     seen = {}
     root = Tkinter.Tk()
@@ -99,7 +117,7 @@ def drive_viewer(folder):
 
     def pixel(x, y):
         value = app.photo.get(x, y)
-        if isinstance(value, basestring):
+        if not isinstance(value, (tuple, list)):  # a Tk that answers a text
             value = value.split()
         return [int(v) for v in value]
 
@@ -155,10 +173,10 @@ def drive_viewer(folder):
     settle()
     seen["cleared"] = [app.points, [pixel(x, y) for x, y in boundary if grey(pixel(x, y))]]
 
-    tkFileDialog.askopenfilename = lambda **options: os.path.join(folder, "text.jpg")
+    filedialog.askopenfilename = lambda **options: os.path.join(folder, "text.jpg")
     canvas.event_generate("<Control-o>")
     seen["refused"] = [app.status.cget("text"), [app.width, app.height]]
-    tkFileDialog.askopenfilename = lambda **options: os.path.join(folder, "wide.png")
+    filedialog.askopenfilename = lambda **options: os.path.join(folder, "wide.png")
     canvas.event_generate("<Control-o>")
     root.update()
     seen["wide"] = [app.width, app.height, root.winfo_reqwidth(), root.winfo_reqheight()]
@@ -201,21 +219,27 @@ def failed_starts(folder, build):
     os.mkdir(environment["TMPDIR"])
     no_display = dict(environment)
     no_display.pop("DISPLAY", None)
-    other_interpreter = dict(foreign_environment(), TMPDIR=environment["TMPDIR"])
+    no_tk = dict(environment, PYTHONPATH=os.pathsep.join([without_tk(folder),
+                                                          environment["PYTHONPATH"]]))
     photo = images("photo.jpg")
-    cases = [  # name, interpreter, build tree, image, environment
-        ("missing", sys.executable, build, images("missing.png"), environment),
-        ("folder", sys.executable, build, folder, environment),
-        ("empty", sys.executable, build, images("empty.png"), environment),
-        ("not an image", sys.executable, build, images("text.jpg"), environment),
-        ("truncated", sys.executable, build, images("cut.png"), environment),
-        ("no build tree", sys.executable, images("nowhere"), photo, environment),
-        ("wrong interpreter", PIL_PYTHON, build, photo, other_interpreter),
-        ("no display", sys.executable, build, photo, no_display),
+    cases = [  # name, build tree, image, environment
+        ("missing", build, images("missing.png"), environment),
+        ("folder", build, folder, environment),
+        ("empty", build, images("empty.png"), environment),
+        ("not an image", build, images("text.jpg"), environment),
+        ("truncated", build, images("cut.png"), environment),
+        ("no build tree", images("nowhere"), photo, environment),
+        ("other interpreter's tree", fake_tree(folder, OTHER_PYTHON[0], {}), photo, environment),
+        ("no Tkinter", build, photo, no_tk),
+        ("no display", build, photo, no_display),
     ]
+    if TREE_NAMES_VERSION:
+        cases.append(("other version's tree",
+                      fake_tree(folder, THIS_PYTHON[0], {"PYTHON3_VERSION": "3.1"}), photo,
+                      environment))
     results = {}
-    for name, interpreter, tree, image, env in cases:
-        process = subprocess.Popen([interpreter, VIEWER, "--build", tree, image], env=env,
+    for name, tree, image, env in cases:
+        process = subprocess.Popen([sys.executable, VIEWER, "--build", tree, image], env=env,
                                    stderr=subprocess.PIPE)
         errors = process.communicate()[1]
         results[name] = [process.returncode, errors.decode("utf-8", "replace"),
@@ -232,6 +256,30 @@ def failed_starts(folder, build):
         results["signal %d" % number] = [process.returncode, errors.decode("utf-8", "replace"),
                                          os.listdir(environment["TMPDIR"])]
     return results
+
+
+def fake_tree(folder, modules, cache):
+    """A build tree in folder whose modules folder holds a _Scrivant.so (one
+    that never loads) and whose cache names FAKE_INTERPRETERS and the entries
+    of cache; its path."""
+    tree = tempfile.mkdtemp(dir=folder)
+    os.mkdir(os.path.join(tree, modules))
+    open(os.path.join(tree, modules, "_Scrivant.so"), "w").close()
+    with open(os.path.join(tree, "CMakeCache.txt"), "w") as f:
+        for name, value in sorted(dict(FAKE_INTERPRETERS, **cache).items()):
+            f.write("%s:INTERNAL=%s\n" % (name, value))
+    return tree
+
+
+def without_tk(folder):
+    """A folder whose modules, found before the interpreter's own, stand for
+    a Tkinter that is not installed."""
+    shadow = os.path.join(folder, "no-tk")
+    os.mkdir(shadow)
+    for name in ("Tkinter", "tkinter"):
+        with open(os.path.join(shadow, name + ".py"), "w") as f:
+            f.write("raise ImportError('No module named _tkinter')\n")
+    return shadow
 
 
 def shown(parent):
@@ -292,9 +340,16 @@ class ViewerTest(unittest.TestCase):
             "not an image": "text.jpg is not an image",
             "truncated": "cut.png does not decode",
             "no build tree": "run make demo first",
-            "wrong interpreter": "runs on Python 2.7",
+            "other interpreter's tree": "has no modules for %s, only for %s; run the viewer "
+                                        "with %s" % (THIS_PYTHON[1], OTHER_PYTHON[1],
+                                                     FAKE_INTERPRETERS[OTHER_PYTHON[2]]),
+            "no Tkinter": "has no Tkinter",
             "no display": "cannot open a window",
         }
+        if TREE_NAMES_VERSION:
+            expected["other version's tree"] = (
+                "are built for Python 3.1, not %d.%d; run the viewer with %s"
+                % (sys.version_info[:2] + (FAKE_INTERPRETERS["PYTHON3_EXECUTABLE"],)))
         for name, fragment in expected.items():
             status, errors, left = results[name]
             self.assertEqual(status, 2, (name, errors))
