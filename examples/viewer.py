@@ -679,6 +679,11 @@ class Viewer(object):
         self.notices.put((event, value))
 
     def poll_notices(self):
+        if ended_by_signal:
+            # Its SystemExit was lost where Python drops exceptions (a
+            # finaliser's, say): the window's close ends the loop instead.
+            self.close()
+            return
         arrived = None
         while not self.notices.empty():
             arrived = self.notices.get_nowait()
@@ -767,7 +772,12 @@ def run(options):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+# The signal that asked the viewer to end, once one has.
+ended_by_signal = []
+
+
 def quit_on_signal(number, frame):
+    ended_by_signal.append(number)
     raise SystemExit(128 + number)
 
 
@@ -787,7 +797,7 @@ def main(argv):
     except StartError as error:
         sys.stderr.write("%s: %s\n" % (PROGRAM, error))
         return 2
-    return 0
+    return 128 + ended_by_signal[0] if ended_by_signal else 0
 
 
 if __name__ == "__main__":

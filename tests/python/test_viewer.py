@@ -19,6 +19,7 @@ VIEWER = os.path.join(HERE, os.pardir, os.pardir, "examples", "viewer.py")
 SCREEN = (1280, 800)
 SERVER_START_BOUND = 30  # seconds: generous bounds that only a hang reaches
 CHILD_BOUND = 100
+START_BOUND = 30  # for each start of the viewer by a child
 PIL_PYTHON = "/usr/bin/python3"  # Debian's, with Pillow: writes the image files
 MAKE_IMAGES = """
 import sys
@@ -49,6 +50,17 @@ def preload_prefix():
     build preloads: the X server runs without it."""
     preload = os.environ.get("LD_PRELOAD")
     return ["env", "LD_PRELOAD=" + preload] if preload else []
+
+
+def fast_sanitizer_unwind(environment):
+    """environment, with the sanitizer build's allocation stacks taken by the
+    fast unwinder: every check stays, a leak's stack may stop short in the
+    interpreter's frames, and each of the many interpreters started here
+    starts ten times faster."""
+    options = environment.get("ASAN_OPTIONS")
+    if options is None:
+        return environment
+    return dict(environment, ASAN_OPTIONS=options + ":fast_unwind_on_malloc=1")
 
 
 def kept_open(descriptor):
@@ -88,7 +100,7 @@ def under_xvfb(*arguments):
     try:
         process = subprocess.Popen(
             preload_prefix() + [sys.executable, os.path.abspath(__file__)] + list(arguments),
-            env=dict(foreign_environment(), DISPLAY=display),
+            env=fast_sanitizer_unwind(dict(foreign_environment(), DISPLAY=display)),
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, universal_newlines=True)
         output, errors, _ = communicate_within(process, CHILD_BOUND)
     finally:
@@ -241,7 +253,7 @@ def failed_starts(folder, build):
     for name, tree, image, env in cases:
         process = subprocess.Popen([sys.executable, VIEWER, "--build", tree, image], env=env,
                                    stderr=subprocess.PIPE)
-        errors = process.communicate()[1]
+        errors = communicate_within(process, START_BOUND)[1]
         results[name] = [process.returncode, errors.decode("utf-8", "replace"),
                          os.listdir(env["TMPDIR"])]
     # Ended by a signal once its window shows.
@@ -252,7 +264,7 @@ def failed_starts(folder, build):
         while not shown(environment["TMPDIR"]) and time.time() < deadline:
             time.sleep(0.05)
         process.send_signal(number)
-        errors = process.communicate()[1]
+        errors = communicate_within(process, START_BOUND)[1]
         results["signal %d" % number] = [process.returncode, errors.decode("utf-8", "replace"),
                                          os.listdir(environment["TMPDIR"])]
     return results
