@@ -92,6 +92,11 @@ bool IsOtherBuffer(PyObject *object) {
   return !PyCompat_IsByteText(object) && PyObject_CheckBuffer(object);
 }
 
+// Where an empty buffer without an address (one that ctypes reads at
+// address 0, say) points the method: at no bytes, never null, which would
+// read as None.
+char g_noBytes[1] = {};
+
 }  // namespace
 
 bool BytesLikeWithLength::Check(PyObject *object) {
@@ -110,7 +115,7 @@ Outcome BytesLikeWithLength::Load(PyObject *object) {
   } else if (buffer.len > static_cast<Py_ssize_t>(INT_MAX)) {
     outcome = Outcome::kTooLong;
   } else {
-    m_text = static_cast<char *>(buffer.buf);
+    m_text = buffer.buf != nullptr ? static_cast<char *>(buffer.buf) : g_noBytes;
     m_length = static_cast<int>(buffer.len);
   }
   if (outcome != Outcome::kAccepted) m_view.reset();

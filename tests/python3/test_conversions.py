@@ -3,8 +3,10 @@ C-contiguous buffer for pixel data, str as UTF-8 or bytes for other texts,
 str only for wchar_t *. Driven through the recording engine and the probe
 module, which echo what reached the native side."""
 import array
+import ctypes
 import unittest
 
+import Host
 import _BindingProbe as probe
 from scrivant_testing import ViewTestCase
 
@@ -33,6 +35,18 @@ class PixelDataTest(ViewTestCase):
         data = bytearray(PIXELS)
         self.checked(self.view.InitBuffer, data, 1, 1)
         data.extend(b"more")  # refused while a view of it were still held
+
+    def test_an_empty_buffer_without_an_address_is_no_bytes_rather_than_none(self):
+        # An array that ctypes reads at address 0 offers a buffer of no bytes
+        # with a null address; either kind of pixel data takes it as b"".
+        nowhere = (ctypes.c_char * 0).from_address(0)
+        image = Host.ImageBuffer(0, 0, 1)
+        for data in [b"", nowhere]:
+            with self.subTest(data=data):
+                self.assertEqual(self.checked(self.view.InitBuffer, data, 3, 4), 0)
+                self.assertEqual(self.calls(), [("InitBuffer", [b"", 0, 3, 4, None])])
+                image.pixels = data
+                self.assertEqual(image.pixels, b"")
 
     def test_what_is_no_contiguous_buffer_fits_no_form(self):
         strided = memoryview(PIXELS * 2)[::2]
