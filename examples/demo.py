@@ -10,14 +10,15 @@ The demo works in a registry file of its own: it turns the diagnostic
 messages on with the `reg` tool, and registers the draw engine of the build
 tree or, for an install, starts from a copy of the registry file that
 registers the installed engine (SCRIVANT_REGISTRY_FILE, else
-/etc/scrivant/registry.reg), with `scrivant-reg` found on PATH. It paints a photograph of its own (a lake below mountains), shows it in
-the view with a brush cursor, an ellipse, two spot-removal ellipses, an
-arrow, a free-hand line and a zigzag line over it, selects the lake with a
-mask and waits for the completion notice, then loads the photograph from its
-file and draws the histogram of its green channel and a tone curve. It
-writes photo.png, view.png and graph.png to OUTPUT_DIR. Each call is printed
-with its answer, and under it the lines that the call wrote to the debugger
-output (standard error), from whichever thread.
+/etc/scrivant/registry.reg), with `scrivant-reg` found on PATH. It paints a
+photograph of its own (a lake below mountains), shows it in the view with a
+brush cursor, an ellipse, two spot-removal ellipses, an arrow, a free-hand
+line and a zigzag line over it, selects the lake with a mask and waits for
+the completion notice, then loads the photograph from its file and draws the
+histogram of its green channel and a tone curve. It writes photo.png,
+view.png and graph.png to OUTPUT_DIR. Each call is printed with its answer,
+and under it the lines that the call wrote to the debugger output (standard
+error), from whichever thread.
 """
 import contextlib
 import math
