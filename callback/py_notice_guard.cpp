@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "python_helpers/py_compat.h"
 #include "python_helpers/py_ref.h"
 
 namespace {
@@ -28,6 +29,42 @@ PyObject *CloseTheWayIn(PyObject *, PyObject *) {
 
 PyMethodDef g_closeTheWayIn = {"close_the_way_in_for_notices", CloseTheWayIn, METH_NOARGS,
                                nullptr};
+
+#if SCRIVANT_PY3
+// A pending call: raises the exception saved in a (type, value, traceback)
+// tuple, whose reference it takes, where the interpreter's loop next looks.
+int RaiseSaved(void *saved) {
+  PyRef held(static_cast<PyObject *>(saved));
+  PyObject *parts[3];
+  for (int i = 0; i < 3; ++i) {
+    PyObject *part = PyTuple_GET_ITEM(held.get(), i);
+    parts[i] = part == Py_None && i > 0 ? nullptr : part;
+    Py_XINCREF(parts[i]);
+  }
+  PyErr_Restore(parts[0], parts[1], parts[2]);
+  return -1;
+}
+#endif
+
+// Clears the error of a registration that failed. Under Python 3 the import
+// of atexit runs Python code, where a signal handler may raise: a
+// KeyboardInterrupt or SystemExit (what is not an Exception) is raised again
+// at the interpreter's next turn instead, as it would have been without this
+// call in between.
+void DropRegistrationError() {
+#if SCRIVANT_PY3
+  if (!PyErr_ExceptionMatches(PyExc_Exception)) {
+    PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyRef heldType(type), heldValue(value), heldTraceback(traceback);
+    PyObject *saved = PyTuple_Pack(3, type, value ? value : Py_None,
+                                   traceback ? traceback : Py_None);
+    if (saved != nullptr && Py_AddPendingCall(&RaiseSaved, saved) == 0) return;
+    Py_XDECREF(saved);
+  }
+#endif
+  PyErr_Clear();
+}
 
 }  // namespace
 
@@ -60,7 +97,7 @@ void PyNoticeGuard::WatchInterpreterExit() {
                             : nullptr);
   // Without it the interpreter's own finalisation flag still closes the way.
   if (!registered) {
-    PyErr_Clear();
+    DropRegistrationError();
     return;
   }
   watching = true;

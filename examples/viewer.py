@@ -680,8 +680,9 @@ class Viewer(object):
 
     def poll_notices(self):
         if ended_by_signal:
-            # Its SystemExit was lost where Python drops exceptions (a
-            # finaliser's, say): the window's close ends the loop instead.
+            # Its SystemExit was lost on its way to the loop (code that
+            # clears errors it did not raise): the window's close ends the
+            # loop instead.
             self.close()
             return
         arrived = None

@@ -3,6 +3,7 @@ that the callbacks of several views could close into a circle, errors of a
 callback, notices while the interpreter exits, and fork(). Each case runs in
 an interpreter of its own, where a hang (past a generous bound) or a crash is
 the failure."""
+import sys
 import unittest
 
 from scrivant_testing import run_fresh_bounded
@@ -127,6 +128,29 @@ for view in views:
     update(view)
 """)
         self.assertEqual((status, output, errors), (0, "", ""))
+
+
+class ExitWatchTest(unittest.TestCase):
+    @unittest.skipIf(sys.version_info[0] == 2, "the 2.7 module drops it, as it always has")
+    def test_an_interruption_while_the_exit_watch_imports_atexit_is_kept(self):
+        # The first callable makes the module import atexit, which runs the
+        # import system's Python code, where a signal handler may raise.
+        status, output, errors = run_fresh_bounded(VIEWS + """
+class Interrupting(object):
+    def find_spec(self, name, path=None, target=None):
+        if name == "atexit":
+            raise KeyboardInterrupt
+
+sys.modules.pop("atexit", None)
+sys.meta_path.insert(0, Interrupting())
+view = Scrivant.Scrivant()
+try:
+    view.SetUpdateMaskCB(lambda *args: None)
+    print("dropped")
+except KeyboardInterrupt:
+    print("kept")
+""")
+        self.assertEqual((status, output.split()), (0, ["kept"]), errors)
 
 
 class ForkTest(unittest.TestCase):
