@@ -30,7 +30,6 @@ PyObject *CloseTheWayIn(PyObject *, PyObject *) {
 PyMethodDef g_closeTheWayIn = {"close_the_way_in_for_notices", CloseTheWayIn, METH_NOARGS,
                                nullptr};
 
-#if SCRIVANT_PY3
 // A pending call: raises the exception saved in a (type, value, traceback)
 // tuple, whose reference it takes, where the interpreter's loop next looks.
 int RaiseSaved(void *saved) {
@@ -44,15 +43,13 @@ int RaiseSaved(void *saved) {
   PyErr_Restore(parts[0], parts[1], parts[2]);
   return -1;
 }
-#endif
 
-// Clears the error of a registration that failed. Under Python 3 the import
-// of atexit runs Python code, where a signal handler may raise: a
-// KeyboardInterrupt or SystemExit (what is not an Exception) is raised again
-// at the interpreter's next turn instead, as it would have been without this
-// call in between.
+// Clears the error of a registration that failed. The import of atexit runs
+// Python code, where a signal handler may raise: a KeyboardInterrupt or
+// SystemExit (what is not an Exception) is raised again at the
+// interpreter's next turn instead, as it would have been without this call
+// in between.
 void DropRegistrationError() {
-#if SCRIVANT_PY3
   if (!PyErr_ExceptionMatches(PyExc_Exception)) {
     PyObject *type = nullptr, *value = nullptr, *traceback = nullptr;
     PyErr_Fetch(&type, &value, &traceback);
@@ -62,7 +59,6 @@ void DropRegistrationError() {
     if (saved != nullptr && Py_AddPendingCall(&RaiseSaved, saved) == 0) return;
     Py_XDECREF(saved);
   }
-#endif
   PyErr_Clear();
 }
 

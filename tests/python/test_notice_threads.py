@@ -131,7 +131,6 @@ for view in views:
 
 
 class ExitWatchTest(unittest.TestCase):
-    @unittest.skipIf(sys.version_info[0] == 2, "the 2.7 module drops it, as it always has")
     def test_an_interruption_while_the_exit_watch_imports_atexit_is_kept(self):
         # The first callable makes the module import atexit, which runs the
         # import system's Python code, where a signal handler may raise.
@@ -140,6 +139,7 @@ class Interrupting(object):
     def find_spec(self, name, path=None, target=None):
         if name == "atexit":
             raise KeyboardInterrupt
+    find_module = find_spec  # the finder's method under 2.7
 
 sys.modules.pop("atexit", None)
 sys.meta_path.insert(0, Interrupting())
