@@ -3,7 +3,6 @@ that the callbacks of several views could close into a circle, errors of a
 callback, notices while the interpreter exits, and fork(). Each case runs in
 an interpreter of its own, where a hang (past a generous bound) or a crash is
 the failure."""
-import sys
 import unittest
 
 from scrivant_testing import run_fresh_bounded
