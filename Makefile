@@ -45,7 +45,7 @@ demo: configure ## build what the demo needs and run it (examples/demo.py)
 # Every test, then every test again in the sanitizer build (make sanitize).
 test: build ## build, run every test, then make sanitize
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
-	@SCRIVANT_PYTHON27_SKIP_SAID=1 $(MAKE) --no-print-directory sanitize
+	@$(MAKE) --no-print-directory sanitize
 
 # The fuzz targets, built with clang and libFuzzer in their own tree, each run
 # for FUZZ_SECONDS (scripts/run-fuzz.sh).

@@ -66,11 +66,6 @@ if(_py27_missing)
   # scripts/configure.sh configures again once a 2.7 is there.
   set(SCRIVANT_PYTHON27_SKIPPED ON CACHE INTERNAL "")
   unset(PYTHON27_EXECUTABLE CACHE)
-  # make test configures a second tree: the first one's warning has said it.
-  if("$ENV{SCRIVANT_PYTHON27_SKIP_SAID}")
-    message(STATUS "Python 2.7: skipped, as the build tree's configure said")
-    return()
-  endif()
   message(WARNING "${_py27_missing} The 2.7 modules and their tests are skipped; the "
     "Python 3 build goes on alone. To build them too, install CPython 2.7.18 built with "
     "--enable-shared (for example `pyenv install 2.7.18` with "
