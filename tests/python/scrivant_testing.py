@@ -199,7 +199,7 @@ def run_short_of_address_space(setup, call, after):
 
 
 def argument_spec(function):
-    """inspect's spec of function's parameters: (args, varargs, keywords or
+    """What inspect says of function's parameters: (args, varargs, keywords or
     varkw, defaults, ...), from getfullargspec where the interpreter has it."""
     import inspect
     read = getattr(inspect, "getfullargspec", None) or inspect.getargspec
