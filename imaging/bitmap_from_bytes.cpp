@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#include "imaging/png_reader.h"
 #include "platform/com/objidl.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "platform/memory/winbase_memory.h"
@@ -15,13 +14,6 @@
 Gdiplus::Bitmap *BitmapFromBytes(const char *data, int length, bool *metafile) {
   if (metafile != nullptr) *metafile = false;
   if (length < 0) return nullptr;
-  // A PNG that GDI+ would refuse too (cut short, a broken header or critical
-  // chunk) is refused here, before GDI+'s libpng prints its complaint.
-  if (data != nullptr && PngReader(reinterpret_cast<const unsigned char *>(data),
-                                   static_cast<std::size_t>(length))
-                                 .ReadHeader() == PngVerdict::kDamaged) {
-    return nullptr;
-  }
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<SIZE_T>(length));
   if (block == nullptr) return nullptr;
   void *bytes = GlobalLock(block);  // an empty block has no bytes to lock

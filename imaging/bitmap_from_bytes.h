@@ -10,6 +10,5 @@
 // images are taken: bytes that libgdiplus decodes to a metafile give null,
 // and *metafile true when it is given (false on every other outcome). A
 // metafile is no bitmap: locking its pixels or drawing it is what libgdiplus
-// does not survive. A PNG whose chunks already show that GDI+ would refuse
-// it gives null without GDI+, which would print libpng's complaint.
+// does not survive.
 Gdiplus::Bitmap *BitmapFromBytes(const char *data, int length, bool *metafile = nullptr);
